@@ -8,6 +8,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/wine-session.sh"
 start_wine_session
 
+# Drive W: is a disk of 4 MB, for the test of a disk that fills part-way, where this machine lets
+# us mount one (root, and a kernel that allows it); elsewhere it is a plain folder and the test is
+# skipped.
+small_disk="$WINEPREFIX/drive_c/drive-w"
+mkdir -p "$small_disk"
+if ! mountpoint -q "$small_disk" &&
+  mount -t tmpfs -o size=4m vellumix-small-disk "$small_disk" 2>/dev/null; then
+  session_cleanup='umount "$small_disk"'
+fi
+ln -sfn ../drive_c/drive-w "$WINEPREFIX/dosdevices/w:"
+
 status=0
 summary=()
 for arch in x86_64 i686; do

@@ -11,6 +11,7 @@
 #include "export/BookRowStream.h"
 #include "export/ChapterList.h"
 #include "export/NameRule.h"
+#include "export/PlannedNames.h"
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
 
@@ -18,24 +19,6 @@ namespace {
 
 // How many directories are made in a row before the window is let answer.
 constexpr size_t kDirectoriesBetweenPumps = 64;
-
-// Writes an article under `base` + `suffix`, or under `base` + "_n" + `suffix` for the first n
-// that no file or directory has yet.
-bool writeArticle(const std::wstring& directory, const std::wstring& base, std::wstring_view suffix,
-                  std::string_view content) {
-  for (int n = -1;; ++n) {
-    const std::wstring name =
-        guardDeviceName(base + (n < 0 ? L"" : L"_" + std::to_wstring(n)) + std::wstring(suffix));
-    switch (writeNewFile(joinPath(directory, name), content)) {
-      case NewFileResult::Written:
-        return true;
-      case NewFileResult::Failed:
-        return false;
-      case NewFileResult::AlreadyExists:
-        break;
-    }
-  }
-}
 
 }  // namespace
 
@@ -64,6 +47,9 @@ void BookWalker::run(std::wstring_view databasePath, BookFile file) {
     copy.reset();
   };
   failures_ = ExportFailures();
+  noted_.clear();
+  nextOrder_ = 0;
+  unwritable_ = 0;
   cancelled_ = false;
   written_ = 0;
   total_ = 0;
@@ -84,18 +70,44 @@ void BookWalker::run(std::wstring_view databasePath, BookFile file) {
     ui_.reportFinished(failures_);
 }
 
+bool BookWalker::keepWaiting() {
+  ui_.keepResponsive();
+  return !ui_.stopRequested();
+}
+
+bool BookWalker::stopped() {
+  cancelled_ = ui_.stopRequested();
+  return cancelled_;
+}
+
+void BookWalker::showProgress(const ArticleWriters& writers) {
+  const int done = writers.done() + unwritable_;
+  ui_.showProgress(done, std::max(done, total_));
+}
+
+void BookWalker::countFailures(const ArticleWriters& writers) {
+  const auto written = writers.failures();
+  auto next = written.begin();
+  const auto countWrittenUpTo = [&](size_t order) {
+    for (; next != written.end() && next->first < order; ++next) failures_.addName(next->second);
+  };
+  for (const Noted& noted : noted_) {
+    countWrittenUpTo(noted.order);
+    if (noted.lostArticles > 0 || noted.lostCategories > 0)
+      failures_.addLostRows(noted.utf8Name, noted.lostArticles, noted.lostCategories);
+    else if (noted.utf8Name.empty())
+      failures_.addDamagedBook();
+    else
+      failures_.addName(noted.utf8Name);
+  }
+  countWrittenUpTo(nextOrder_);
+}
+
 std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
                                            const ExportOptions& options) {
   // A stop is looked at whenever the walk waits for the reader and before each article.
-  const auto keepWaiting = [this] {
-    ui_.keepResponsive();
-    return !ui_.stopRequested();
-  };
-  const auto stopped = [this] {
-    cancelled_ = ui_.stopRequested();
-    return cancelled_;
-  };
-  const BookRowStream::Contents* contents = rows.contents(keepWaiting);
+  const auto waiting = [this] { return keepWaiting(); };
+  const BookRowStream::Contents* contents = rows.contents(waiting);
   if (contents == nullptr) {
     stopped();
     return std::nullopt;
@@ -107,7 +119,7 @@ std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstri
   const std::vector<BookFolder>& folders = book.folders;
 
   ChapterList chapterList;
-  if (options.exportChapterList && !chapterList.open(exportFolder)) failures_.addName("toc.html");
+  if (options.exportChapterList && !chapterList.open(exportFolder)) note("toc.html");
   // A quote in a folder id marks a book that was tampered with: nothing is exported from it.
   for (const auto& folder : folders)
     if (folder.utf8Id.find('\'') != std::string::npos) return ExportStop::UnsafeId;
@@ -116,67 +128,104 @@ std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstri
   // and count if the choice was quicker: making them one after another is faster than making
   // each between the files of the folders before it (a tenth of the time of a book of 4,000
   // small folders, under Wine).
-  struct FolderDirectory {
-    std::wstring path;
-    bool made;
-  };
-  std::vector<FolderDirectory> folderDirectories;
+  PlannedNames names;
+  std::vector<std::wstring> folderDirectories;
+  std::vector<bool> folderDirectoryMade;
   folderDirectories.reserve(folders.size());
   for (const auto& folder : folders) {
     const std::wstring path =
         joinPath(exportFolder, sanitizeName(utf8ToWide(folder.utf8Name), NameKind::Directory));
-    folderDirectories.push_back({path, createDirectoryTree(path)});
+    const DirectoryMade made = makeDirectoryTree(path);
+    names.directoryMade(path, made);
+    folderDirectories.push_back(path);
+    folderDirectoryMade.push_back(made != DirectoryMade::Failed);
     if (folderDirectories.size() % kDirectoriesBetweenPumps == 0 && !keepWaiting()) {
       stopped();
       return std::nullopt;
     }
   }
   // The directories' failures are named with their folders, after the damaged book.
-  const std::optional<BookRowStream::Overview> overviewRead = rows.overview(keepWaiting);
+  const std::optional<BookRowStream::Overview> overviewRead = rows.overview(waiting);
   if (!overviewRead) {
     stopped();
     return std::nullopt;
   }
   const BookRowStream::Overview& overview = *overviewRead;
   if (overview.fault == BookFault::WorkingSpace) return ExportStop::NoWorkingSpace;
-  if (book.status == BookReader::Status::Damaged || overview.rowsLostUnplaced)
-    failures_.addDamagedBook();
-  const int total = overview.articleCount;
-  total_ = total;
+  if (book.status == BookReader::Status::Damaged || overview.rowsLostUnplaced) note("");
+  total_ = overview.articleCount;
+  ui_.showProgress(0, total_);
+
+  std::optional<ExportStop> stop;
   int done = 0;
-  ui_.showProgress(done, total);
+  {
+    ArticleWriters writers(writerCount_);
+    stop = planArticles(rows, overview, folders, folderDirectories, folderDirectoryMade, names,
+                        writers, options, chapterList);
+    // Whatever was planned is written, even after a stop: toc.html lists it already, and the
+    // queue is short.
+    writers.finish([&] {
+      showProgress(writers);
+      ui_.keepResponsive();
+    });
+    written_ = writers.written();
+    done = writers.done() + unwritable_;
+    if (!stop && !cancelled_) showProgress(writers);
+    countFailures(writers);
+  }
+  if (cancelled_) total_ = std::max(done, total_);
+  if (stop || cancelled_) {
+    chapterList.close();
+    return stop;
+  }
+  if (!chapterList.close()) failures_.addName("toc.html");
+  return std::nullopt;
+}
+
+std::optional<ExportStop> BookWalker::planArticles(
+    BookRowStream& rows, const BookRowStream::Overview& overview,
+    const std::vector<BookFolder>& folders, const std::vector<std::wstring>& folderDirectories,
+    const std::vector<bool>& folderDirectoryMade, PlannedNames& names, ArticleWriters& writers,
+    const ExportOptions& options, ChapterList& chapterList) {
+  const auto waiting = [this] { return keepWaiting(); };
   for (size_t f = 0; f < folders.size(); ++f) {
     const BookFolder& folder = folders[f];
-    const std::wstring& folderDirectory = folderDirectories[f].path;
-    if (!folderDirectories[f].made) failures_.addName(folder.utf8Name);
+    const std::wstring& folderDirectory = folderDirectories[f];
+    if (!folderDirectoryMade[f]) note(folder.utf8Name);
     if (!overview.lostRows.empty() && overview.lostRows[f].any())
-      failures_.addLostRows(folder.utf8Name, overview.lostRows[f].articles,
-                            overview.lostRows[f].categories);
+      note(folder.utf8Name, overview.lostRows[f].articles, overview.lostRows[f].categories);
     chapterList.folderHeading(folder.utf8Name);
 
     std::wstring directory = folderDirectory;
     int counter = 0;
     for (;;) {
-      // Every article written so far is whole; toc.html lists just those.
-      const std::optional<BookRowStream::Item> next =
-          stopped() ? std::nullopt : rows.next(keepWaiting);
+      // Every article planned so far gets written whole; toc.html lists just those.
+      const std::optional<BookRowStream::Item> next = stopped() ? std::nullopt : rows.next(waiting);
       if (!next) {
         stopped();
-        chapterList.close();
-        total_ = std::max(done, total);
         return std::nullopt;
       }
-      const BookRowStream::Item& item = *next;
+      BookRowStream::Item item = std::move(*next);
       if (item.endOfFolder) {
         if (item.fault == BookFault::WorkingSpace) return ExportStop::NoWorkingSpace;
-        if (!item.folderComplete) failures_.addName(folder.utf8Name);
+        if (!item.folderComplete) note(folder.utf8Name);
         break;
       }
-      const BookRow& row = item.row;
+      BookRow& row = item.row;
       if (row.kind == BookRow::Kind::Category) {
-        directory =
-            joinPath(folderDirectory, sanitizeName(utf8ToWide(row.utf8Title), NameKind::Directory));
-        if (!createDirectoryTree(directory)) failures_.addName(row.utf8Title);
+        const std::wstring name = sanitizeName(utf8ToWide(row.utf8Title), NameKind::Directory);
+        directory = joinPath(folderDirectory, name);
+        // A file of that name may still be on its way: a single writer would have written it,
+        // and the directory would then fail.
+        if (names.plannedFile(folderDirectory, name))
+          writers.finish([this] { ui_.keepResponsive(); });
+        const DirectoryMade made = makeDirectoryTree(directory);
+        if (made == DirectoryMade::Failed) {
+          note(row.utf8Title);
+        } else {
+          names.addDirectory(folderDirectory, name);
+          names.directoryMade(directory, made);
+        }
         chapterList.categoryHeading(row.utf8Title);
         counter = 0;
         continue;
@@ -185,14 +234,22 @@ std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstri
       std::wstring base = sanitizeName(utf8ToWide(row.utf8Title), NameKind::FileBase);
       if (options.numberFileNames) base = std::to_wstring(++counter) + L". " + base;
       // An article whose content cannot be read is named, never written empty.
-      if (row.kind == BookRow::Kind::UnreadableArticle ||
-          !writeArticle(directory, base, row.isTxt ? L".txt" : L".md", row.content))
-        failures_.addName(row.utf8Title);
-      else
-        ++written_;
-      ui_.showProgress(++done, std::max(done, total));
+      if (row.kind == BookRow::Kind::UnreadableArticle) {
+        note(row.utf8Title);
+        ++unwritable_;
+      } else {
+        const std::wstring_view extension = row.isTxt ? L".txt" : L".md";
+        const int suffix = names.claimFileName(directory, base, extension);
+        PlannedArticle article{
+            directory,    std::move(base),         extension, suffix, std::move(row.content),
+            nextOrder_++, std::move(row.utf8Title)};
+        if (!writers.add(std::move(article), waiting)) {
+          stopped();
+          return std::nullopt;
+        }
+      }
+      showProgress(writers);
     }
   }
-  if (!chapterList.close()) failures_.addName("toc.html");
   return std::nullopt;
 }

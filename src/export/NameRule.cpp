@@ -47,3 +47,9 @@ std::wstring guardDeviceName(std::wstring name) {
   if (isDeviceName(part)) name.insert(partEnd, L"_");
   return name;
 }
+
+std::wstring articleFileName(std::wstring_view base, int suffix, std::wstring_view extension) {
+  std::wstring name(base);
+  if (suffix >= 0) name += L"_" + std::to_wstring(suffix);
+  return guardDeviceName(name += extension);
+}

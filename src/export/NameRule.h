@@ -18,3 +18,7 @@ std::wstring sanitizeName(std::wstring_view name, NameKind kind);
 // Puts "_" after the part before the first dot when that part (trailing spaces ignored) is a
 // device name: "CON.txt" becomes "CON_.txt", "aux" becomes "aux_".
 std::wstring guardDeviceName(std::wstring name);
+
+// An article's file name: `base`, then "_n" for a `suffix` n of 0 or more (none for -1), then
+// `extension`, with the device-name rule applied to the whole.
+std::wstring articleFileName(std::wstring_view base, int suffix, std::wstring_view extension);

@@ -94,18 +94,52 @@ std::wstring joinPath(std::wstring_view directory, std::wstring_view name) {
 }
 
 bool createDirectoryTree(std::wstring_view path) {
+  return makeDirectoryTree(path) != DirectoryMade::Failed;
+}
+
+DirectoryMade makeDirectoryTree(std::wstring_view path) {
   std::wstring longPath = longPathForm(path);
   const size_t root = rootLength(longPath);
   while (longPath.size() > root && longPath.ends_with(L'\\')) longPath.pop_back();
-  if (longPath.size() <= root) return isDirectoryWide(longPath);
+  const auto existing = [&] {
+    return isDirectoryWide(longPath) ? DirectoryMade::AlreadyThere : DirectoryMade::Failed;
+  };
+  if (longPath.size() <= root) return existing();
   // Usually only the last level is missing: one call then.
-  if (CreateDirectoryW(longPath.c_str(), nullptr)) return true;
-  if (GetLastError() != ERROR_PATH_NOT_FOUND) return isDirectoryWide(longPath);
+  if (CreateDirectoryW(longPath.c_str(), nullptr)) return DirectoryMade::Made;
+  if (GetLastError() != ERROR_PATH_NOT_FOUND) return existing();
   for (size_t i = root; i < longPath.size(); ++i) {
     if (longPath[i] == L'\\') CreateDirectoryW(longPath.substr(0, i).c_str(), nullptr);
   }
-  CreateDirectoryW(longPath.c_str(), nullptr);
-  return isDirectoryWide(longPath);
+  if (CreateDirectoryW(longPath.c_str(), nullptr)) return DirectoryMade::Made;
+  return existing();
+}
+
+std::vector<std::wstring> namesInDirectory(std::wstring_view directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW entry;
+  const std::wstring pattern = longPathForm(joinPath(directory, L"*"));
+  const auto find =
+      ownFindHandle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name);
+  } while (FindNextFileW(find.get(), &entry));
+  return names;
+}
+
+std::wstring fileNameKey(std::wstring_view name) {
+  // The invariant locale's simple upper-casing, not a linguistic one: the file systems'
+  // tables map each character alone, as this does.
+  std::wstring key(name.size(), L'\0');
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
+                                   static_cast<int>(name.size()), key.data(),
+                                   static_cast<int>(key.size()), nullptr, nullptr, 0);
+  if (length <= 0) return std::wstring(name);
+  key.resize(static_cast<size_t>(length));
+  return key;
 }
 
 bool isDirectoryWide(std::wstring_view path) {
@@ -221,21 +255,29 @@ NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes) {
   const std::wstring longPath = longPathForm(path);
   const auto file = ownFileHandle(CreateFileW(longPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const auto failure = [] {
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? NewFileResult::DiskFull
+                                                                       : NewFileResult::Failed;
+  };
   if (!file) {
     const DWORD error = GetLastError();
     // A directory of that name is refused with "access denied" rather than "exists".
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
         (error == ERROR_ACCESS_DENIED && fileExistsWide(longPath)))
       return NewFileResult::AlreadyExists;
-    return NewFileResult::Failed;
+    return failure();
   }
   constexpr size_t kChunk = 1 << 20;
   for (size_t done = 0; done < bytes.size();) {
     const DWORD size = static_cast<DWORD>(std::min(kChunk, bytes.size() - done));
     DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, size, &written, nullptr) || written != size) {
+    const bool wrote = WriteFile(file.get(), bytes.data() + done, size, &written, nullptr);
+    if (!wrote || written != size) {
+      // A short write without an error is the disk running out too.
+      const NewFileResult result = wrote ? NewFileResult::DiskFull : failure();
       discardOnClose(file.get());
-      return NewFileResult::Failed;
+      return result;
     }
     done += size;
   }

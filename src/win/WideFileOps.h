@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `path` made absolute from the current folder, with its "." and ".." resolved, at any length;
 // unchanged when Windows cannot tell.
@@ -22,6 +23,14 @@ std::wstring joinPath(std::wstring_view directory, std::wstring_view name);
 // Creates every missing directory of `path`, outermost first. True when it is a directory
 // afterwards.
 bool createDirectoryTree(std::wstring_view path);
+enum class DirectoryMade { Made, AlreadyThere, Failed };
+// The same, telling whether the directory was there before.
+DirectoryMade makeDirectoryTree(std::wstring_view path);
+// The names of the files and directories in `directory`; none when it cannot be listed.
+std::vector<std::wstring> namesInDirectory(std::wstring_view directory);
+// The form under which Windows' file systems compare names, which ignore case: two names that
+// give the same key name the same file.
+std::wstring fileNameKey(std::wstring_view name);
 bool isDirectoryWide(std::wstring_view path);
 enum class CopyResult {
   Copied,
@@ -46,7 +55,7 @@ bool fileExistsWide(std::wstring_view path);
 // Deletes a directory with everything in it, depth-first. True when it is gone afterwards.
 bool removeDirectoryTree(std::wstring_view path);
 
-enum class NewFileResult { Written, AlreadyExists, Failed };
+enum class NewFileResult { Written, AlreadyExists, Failed, DiskFull };
 // Writes `bytes` to a file that must not exist yet; an existing file or directory of that name
-// is left untouched.
+// is left untouched. DiskFull is a failure for want of space.
 NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes);

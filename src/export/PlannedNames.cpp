@@ -1,0 +1,34 @@
+// The names each directory of an export holds or will hold.
+#include "export/PlannedNames.h"
+
+#include "export/NameRule.h"
+
+void PlannedNames::directoryMade(const std::wstring& directory, DirectoryMade how) {
+  if (how == DirectoryMade::Made) directories_[fileNameKey(directory)].clear();
+}
+
+int PlannedNames::claimFileName(const std::wstring& directory, std::wstring_view base,
+                                std::wstring_view extension) {
+  Names& names = namesIn(directory);
+  for (int suffix = -1;; ++suffix)
+    if (names.try_emplace(fileNameKey(articleFileName(base, suffix, extension)), true).second)
+      return suffix;
+}
+
+bool PlannedNames::plannedFile(const std::wstring& directory, std::wstring_view name) {
+  const Names& names = namesIn(directory);
+  const auto found = names.find(fileNameKey(name));
+  return found != names.end() && found->second;
+}
+
+void PlannedNames::addDirectory(const std::wstring& directory, std::wstring_view name) {
+  namesIn(directory).insert_or_assign(fileNameKey(name), false);
+}
+
+PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
+  const auto [entry, added] = directories_.try_emplace(fileNameKey(directory));
+  if (added)
+    for (const auto& name : namesInDirectory(directory))
+      entry->second.emplace(fileNameKey(name), false);
+  return entry->second;
+}

@@ -1,0 +1,32 @@
+// The names each directory of an export holds, or will hold once the writers are done, as the
+// file system compares them (ignoring case). The walk names every file from it as it plans the
+// file, so that no name depends on which writer is faster.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "win/WideFileOps.h"
+
+class PlannedNames {
+ public:
+  // `directory` has just been made (it holds nothing) or was found already there (its names are
+  // read once, when first needed).
+  void directoryMade(const std::wstring& directory, DirectoryMade how);
+  // The first suffix n (-1 for none) that makes articleFileName(base, n, extension) a name
+  // `directory` does not hold; from now on it holds that name.
+  int claimFileName(const std::wstring& directory, std::wstring_view base,
+                    std::wstring_view extension);
+  // Whether `name` is a file this export planned in `directory`: it may not be written yet.
+  bool plannedFile(const std::wstring& directory, std::wstring_view name);
+  // `directory` holds the directory `name` from now on.
+  void addDirectory(const std::wstring& directory, std::wstring_view name);
+
+ private:
+  // Name key: whether it is a file this export planned.
+  using Names = std::unordered_map<std::wstring, bool>;
+  Names& namesIn(const std::wstring& directory);
+
+  std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
+};
