@@ -1,5 +1,5 @@
 # Entry points; each installs what it needs first (tools/setup.sh).
-.PHONY: all build demo run test dist site bench bench-quick bench-progress bench-disk clean
+.PHONY: all build demo run test dist site bench bench-quick bench-disk clean
 
 all: build
 
@@ -29,7 +29,7 @@ dist:
 site:
 	tools/site.sh
 
-# Export speed against the floor of writing the same files (takes a while; bench-quick doesn't).
+# Export speed against the floors of writing the same files (minutes; bench-quick is quicker).
 bench:
 	tools/bench.sh
 
@@ -39,10 +39,6 @@ bench-quick:
 # The same table, written to the disk rather than to a drive in memory.
 bench-disk:
 	tools/bench.sh --on-disk
-
-# Only what showing the progress costs: the mean of many runs with and without it.
-bench-progress:
-	tools/bench.sh --progress-cost
 
 clean:
 	rm -rf build

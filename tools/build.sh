@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds both architectures into build/x86_64 and build/i686.
+# Configures and builds each architecture into build/<architecture>.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-for arch in x86_64 i686; do
+# shellcheck source=tools/architectures.sh
+source "$root/tools/architectures.sh"
+for arch in $ARCHITECTURES; do
   dir="$root/build/$arch"
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" >/dev/null

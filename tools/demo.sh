@@ -11,7 +11,6 @@ demo="$root/build/demo"
 mkdir -p "$demo"
 rm -f "$demo/window.bmp" "$demo/window.png"
 "$root/tools/wine-run" "$root/build/x86_64/tests/e2e_tests.exe" --demo "Z:${demo//\//\\}" 2>/dev/null
-convert "$demo/window.bmp" "$demo/window.png"
-rm -f "$demo/window.bmp"
+save_screenshot_as_png "$demo/window.bmp" "$demo/window.png"
 echo
 echo "Screenshot of the window with its Options menu open: $demo/window.png"

@@ -5,6 +5,8 @@
 # site/apps/Vellumix/download/, gets the same files and an index.html that names them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=tools/architectures.sh
+source "$root/tools/architectures.sh"
 "$root/tools/setup.sh"
 "$root/tools/build.sh" >/dev/null
 version=$(cat "$root/build/x86_64/version.txt")
@@ -13,9 +15,9 @@ epoch=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)
 dist="$root/dist"
 rm -rf "$dist"
 mkdir -p "$dist"
-for build in x86_64:x64 i686:x86; do
-  python3 "$root/tools/make-zip.py" "$dist/Vellumix-$version-${build#*:}.zip" "$epoch" \
-    "Vellumix.exe=$root/build/${build%%:*}/src/app/Vellumix.exe" \
+for arch in $ARCHITECTURES; do
+  python3 "$root/tools/make-zip.py" "$dist/Vellumix-$version-$(release_name "$arch").zip" "$epoch" \
+    "Vellumix.exe=$root/build/$arch/src/app/Vellumix.exe" \
     "LICENSE=$root/LICENSE" \
     "使用说明.txt=$root/packaging/使用说明.txt:text"
 done

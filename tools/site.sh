@@ -11,12 +11,7 @@ take_site_pictures() {
   "$root/tools/wine-run" "$root/build/x86_64/tests/e2e_tests.exe" --site "Z:${shots//\//\\}" \
     2>/dev/null || return 1
   for shot in window program options progress folder; do
-    convert "$shots/$shot.bmp" "$img/$shot.png" || return 1
-    # A window caught before it painted is one flat colour.
-    if [ "$(identify -format %k "$img/$shot.png")" -lt 4 ]; then
-      echo "site: $shot.png shows nothing" >&2
-      return 1
-    fi
+    save_screenshot_as_png "$shots/$shot.bmp" "$img/$shot.png" || return 1
   done
   echo "Pictures of the pages: $img"
 }

@@ -21,7 +21,7 @@ ln -sfn ../drive_c/drive-w "$WINEPREFIX/dosdevices/w:"
 
 status=0
 summary=()
-for arch in x86_64 i686; do
+for arch in $ARCHITECTURES; do
   log="$root/build/$arch/ctest.log"
   # A test that fails is run once more, so that one failed start of a Wine process does not
   # fail the run; the summary names every test that needed it.

@@ -2,6 +2,9 @@
 # start_wine_session [--quiet-build] installs what they need, builds both architectures, and
 # starts a display (a virtual one when none is set) and a wineserver for the project's prefix.
 # At exit it ends only what it started, by the process ids it started.
+# shellcheck source=tools/architectures.sh
+source "$root/tools/architectures.sh"
+
 start_wine_session() {
   "$root/tools/setup.sh" --test || exit 1
   if [ "${1:-}" = --quiet-build ]; then
@@ -35,4 +38,15 @@ start_wine_session() {
         $session_wineserver && wineserver -k </dev/null >/dev/null 2>&1
         [ -n "$session_xvfb" ] && kill "$session_xvfb" 2>/dev/null
         true' EXIT
+}
+
+# Turns a screenshot the program saved as a bitmap ($1) into a PNG ($2) and removes the bitmap.
+# Fails when the picture is one flat colour: a window caught before it painted.
+save_screenshot_as_png() {
+  convert "$1" "$2" || return 1
+  rm -f "$1"
+  if [ "$(identify -format %k "$2")" -lt 4 ]; then
+    echo "$2 shows nothing" >&2
+    return 1
+  fi
 }

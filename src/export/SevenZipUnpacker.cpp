@@ -70,22 +70,21 @@ UniqueHandle jobThatEndsItsProcessesWithUs() {
 
 }  // namespace
 
-ExtractResult Extract(const std::wstring& program, const std::wstring& archive,
-                      const std::wstring& outputFolder, const std::function<bool()>& goOn) {
-  // "-p" gives an empty password: an encrypted book then fails at once instead of 7-Zip
-  // waiting for a password on a console nobody sees. Without messages and progress 7-Zip never
-  // prints a file name, which it cannot do for a name its console's code page lacks: it would
-  // stop and extract nothing.
-  std::wstring commandLine =
-      L"\"" + program + L"\" e \"" + archive + L"\" -o\"" + outputFolder + L"\" -y -p -bso0 -bsp0";
+RunResult Run(const std::wstring& program, const std::wstring& arguments,
+              const std::wstring& workingFolder, const std::function<bool()>& goOn,
+              unsigned long& exitCode) {
+  // Without messages and progress 7-Zip never prints a file name, which it cannot do for a name
+  // its console's code page lacks: it would stop there.
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments + L" -bso0 -bsp0";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
-    return ExtractResult::NotStarted;
+                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &process))
+    return RunResult::NotStarted;
   const UniqueHandle processHandle(process.hProcess);
   const UniqueHandle threadHandle(process.hThread);
   // 7-Zip goes with us: however this program ends (Task Manager, a crash), Windows ends 7-Zip when
@@ -101,12 +100,29 @@ ExtractResult Extract(const std::wstring& program, const std::wstring& archive,
       // files it holds open can be removed.
       TerminateProcess(processHandle.get(), 1);
       WaitForSingleObject(processHandle.get(), 5000);
-      return ExtractResult::Stopped;
+      return RunResult::Stopped;
     }
   }
-  DWORD exitCode = 0;
-  GetExitCodeProcess(processHandle.get(), &exitCode);
-  // 7-Zip: 0 no error, 1 warnings only, 2 and above fatal.
+  DWORD code = 0;
+  GetExitCodeProcess(processHandle.get(), &code);
+  exitCode = code;
+  return RunResult::Ended;
+}
+
+ExtractResult Extract(const std::wstring& program, const std::wstring& archive,
+                      const std::wstring& outputFolder, const std::function<bool()>& goOn) {
+  // "-p" gives an empty password: an encrypted book then fails at once instead of 7-Zip
+  // waiting for a password on a console nobody sees.
+  unsigned long exitCode = 0;
+  switch (Run(program, L"e \"" + archive + L"\" -o\"" + outputFolder + L"\" -y -p", L"", goOn,
+              exitCode)) {
+    case RunResult::NotStarted:
+      return ExtractResult::NotStarted;
+    case RunResult::Stopped:
+      return ExtractResult::Stopped;
+    case RunResult::Ended:
+      break;
+  }
   return exitCode >= 2 ? ExtractResult::Failed : ExtractResult::Extracted;
 }
 

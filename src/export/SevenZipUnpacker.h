@@ -18,6 +18,17 @@ enum class ExtractResult {
   Extracted,
 };
 
+enum class RunResult { NotStarted, Stopped, Ended };
+
+// Runs 7-Zip (`program`) hidden with `arguments` in `workingFolder` (this program's current
+// folder when empty), its messages and progress off, and waits until it ends, calling `goOn`
+// whenever messages arrive for this thread and at least every 50 ms: when it answers false,
+// 7-Zip is ended. With Ended, `exitCode` is 7-Zip's: 0 no error, 1 warnings only, 2 and above
+// fatal.
+RunResult Run(const std::wstring& program, const std::wstring& arguments,
+              const std::wstring& workingFolder, const std::function<bool()>& goOn,
+              unsigned long& exitCode);
+
 // Extracts every file of `archive`, without its folders, into `outputFolder`, overwriting, and
 // waits until 7-Zip ends, calling `goOn` whenever messages arrive for this thread and at least
 // every 50 ms: when it answers false, 7-Zip is ended and the extraction stops.

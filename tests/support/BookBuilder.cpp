@@ -1,9 +1,10 @@
 // Writes real book databases for the tests.
 #include "support/BookBuilder.h"
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <windows.h>
+
+#include <stdexcept>
 
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
@@ -37,13 +38,20 @@ void bindText(sqlite3_stmt* statement, int index, std::optional<std::string_view
     sqlite3_bind_null(statement, index);
 }
 
+// Runs and finalizes one insert.
+void step(sqlite3_stmt* statement, const char* what) {
+  const int result = sqlite3_step(statement);
+  sqlite3_finalize(statement);
+  if (result != SQLITE_DONE) throw std::runtime_error(std::string(what) + " insert failed");
+}
+
 }  // namespace
 
 BookBuilder::BookBuilder(const std::wstring& path, Schema schema) {
   DeleteFileW(longPathForm(path).c_str());
   if (sqlite3_open_v2(wideToUtf8(longPathForm(path)).c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "win32-longpath") != SQLITE_OK)
-    ADD_FAILURE() << "cannot create book";
+    throw std::runtime_error("cannot create the book");
   if (schema == Schema::None) return;
   exec(kFolderAndCategory);
   exec(schema == Schema::Book ? kArticle : kArticleWithoutRowid);
@@ -58,9 +66,12 @@ void BookBuilder::finish() {
 
 BookBuilder& BookBuilder::exec(std::string_view sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK)
-    ADD_FAILURE() << "book SQL failed: " << (error ? error : "?") << "\n" << sql;
-  sqlite3_free(error);
+  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = "book SQL failed: " + std::string(error ? error : "?") + "\n" +
+                                std::string(sql);
+    sqlite3_free(error);
+    throw std::runtime_error(message);
+  }
   return *this;
 }
 
@@ -72,8 +83,7 @@ BookBuilder& BookBuilder::folder(std::string_view id, std::optional<std::string_
   bindText(s, 1, id);
   bindText(s, 2, name);
   sqlite3_bind_int(s, 3, deleted);
-  if (sqlite3_step(s) != SQLITE_DONE) ADD_FAILURE() << "folder insert failed";
-  sqlite3_finalize(s);
+  step(s, "folder");
   return *this;
 }
 
@@ -92,8 +102,7 @@ BookBuilder& BookBuilder::article(std::string_view folderId, std::optional<std::
   bindText(s, 5, content);
   sqlite3_bind_int(s, 6, deleted);
   sqlite3_bind_int(s, 7, ++articles_);
-  if (sqlite3_step(s) != SQLITE_DONE) ADD_FAILURE() << "article insert failed";
-  sqlite3_finalize(s);
+  step(s, "article");
   return *this;
 }
 
@@ -107,7 +116,6 @@ BookBuilder& BookBuilder::category(std::string_view folderId, std::string_view n
   bindText(s, 2, name);
   sqlite3_bind_double(s, 3, rank);
   sqlite3_bind_int(s, 4, deleted);
-  if (sqlite3_step(s) != SQLITE_DONE) ADD_FAILURE() << "category insert failed";
-  sqlite3_finalize(s);
+  step(s, "category");
   return *this;
 }

@@ -1,5 +1,6 @@
-// Writes real book databases for the tests: the tables Folder, Article and Category with the
-// columns the program reads and a few it does not.
+// Writes real book databases for the tests and the benchmark: the tables Folder, Article and
+// Category with the columns the program reads and a few it does not. A statement that fails
+// throws std::runtime_error.
 #pragma once
 
 #include <optional>

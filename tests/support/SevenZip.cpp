@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "export/SevenZipUnpacker.h"
 #include "win/Handles.h"
 
 namespace {
@@ -44,21 +45,11 @@ std::wstring bundledSevenZipFolder() {
 }
 
 DWORD runSevenZip(const std::wstring& arguments, const std::wstring& workingFolder) {
-  std::wstring commandLine =
-      L"\"" + bundledSevenZipFolder() + L"\\7z.exe\" " + arguments + L" -bso0 -bsp0";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, workingFolder.c_str(), &startup, &process)) {
+  unsigned long exitCode = 255;
+  if (SevenZipUnpacker::Run(
+          bundledSevenZipFolder() + L"\\7z.exe", arguments, workingFolder, [] { return true; },
+          exitCode) != SevenZipUnpacker::RunResult::Ended)
     ADD_FAILURE() << "cannot start 7-Zip";
-    return 255;
-  }
-  const UniqueHandle processHandle(process.hProcess);
-  const UniqueHandle threadHandle(process.hThread);
-  WaitForSingleObject(processHandle.get(), 60000);
-  DWORD exitCode = 255;
-  GetExitCodeProcess(processHandle.get(), &exitCode);
   return exitCode;
 }
 

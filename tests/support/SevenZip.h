@@ -9,8 +9,8 @@
 // The folder of the test prefix's 7-Zip for this program's architecture.
 std::wstring bundledSevenZipFolder();
 
-// Runs 7z.exe with `arguments` in `workingFolder`, its messages and progress off (it cannot
-// print names outside its console's code page); returns its exit code.
+// Runs the test prefix's 7z.exe with `arguments` in `workingFolder` as the program runs 7-Zip;
+// returns its exit code.
 DWORD runSevenZip(const std::wstring& arguments, const std::wstring& workingFolder);
 
 // A registry value that locates 7-Zip: its text and its type (REG_SZ or REG_EXPAND_SZ).
