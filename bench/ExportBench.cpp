@@ -4,7 +4,8 @@
 // their bytes already in memory, by one thread and by as many threads as the export writes with.
 // Prints a table; `--quick` uses books a twentieth of the size and one round, for smoke runs;
 // `--folder DIR` puts the books, the exports and the engine's working copies in DIR instead of
-// the temporary folder.
+// the temporary folder; `--writers N` has the export write with N threads instead of as many as
+// it would (the floor keeps that many), to compare the export with fewer writers.
 #include <windows.h>
 // psapi.h needs windows.h first.
 #include <psapi.h>
@@ -325,10 +326,14 @@ struct Figures {
 int wmain(int argc, wchar_t** argv) {
   bool quick = false;
   std::wstring folder;
+  const int writers = ArticleWriters::defaultCount();
+  int engineWriters = writers;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--folder" && i + 1 < argc)
       folder = argv[++i];
+    else if (argument == L"--writers" && i + 1 < argc)
+      engineWriters = std::max(1, _wtoi(argv[++i]));
     else if (argument == L"--quick")
       quick = true;
   }
@@ -339,7 +344,6 @@ int wmain(int argc, wchar_t** argv) {
       {"large", 400, 100 / divisor, 4, 1000, 12000, 3},
       {"many folders", quick ? 200 : 4000, 5, 0, 1000, 4000, 3},
   };
-  const int writers = ArticleWriters::defaultCount();
   if (folder.empty()) folder = temporaryDirectory();
   const std::wstring root = joinPath(folder, L"vellumix-bench");
   removeDirectoryTree(root);
@@ -357,9 +361,9 @@ int wmain(int argc, wchar_t** argv) {
       const WorkingSetSampler sampler(peakWorkingSet);
       BenchUi ui(out);
       if (kind == Packed)
-        ExportDriver(ui).Run(book.packedPath);
+        ExportDriver(ui, engineWriters).Run(book.packedPath);
       else
-        BookWalker(ui, writers).run(book.path);
+        BookWalker(ui, engineWriters).run(book.path);
       if (ui.elapsed() < 0) std::printf("the export did not finish cleanly\n");
       return ui.elapsed();
     }

@@ -59,7 +59,7 @@ void ExportDriver::Run(std::wstring_view dropped) {
   if (single && dropped.ends_with(L".pwb")) {
     runPacked(dropped);
   } else if (single && dropped.ends_with(L".db")) {
-    BookWalker(ui_).run(dropped);
+    BookWalker(ui_, writers_).run(dropped);
   } else {
     ui_.reportStopped(ExportStop::InvalidFile);
   }
@@ -94,5 +94,5 @@ void ExportDriver::runPacked(std::wstring_view archive) {
   // The unpacked database is the export's own, removed with its folder: read it where it is,
   // whatever attributes the archive gave it.
   SetFileAttributesW(longPathForm(database).c_str(), FILE_ATTRIBUTE_NORMAL);
-  BookWalker(ui_).run(database, BookFile::Private);
+  BookWalker(ui_, writers_).run(database, BookFile::Private);
 }

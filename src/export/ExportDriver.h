@@ -4,11 +4,14 @@
 
 #include <string_view>
 
+#include "export/ArticleWriters.h"
 #include "export/ExportUi.h"
 
 class ExportDriver {
  public:
-  explicit ExportDriver(ExportUi& ui) : ui_(ui) {}
+  // `writers` threads write the files (see ArticleWriters).
+  explicit ExportDriver(ExportUi& ui, int writers = ArticleWriters::defaultCount())
+      : ui_(ui), writers_(writers) {}
   // `dropped` is one path, or several each followed by CR LF (refused).
   void Run(std::wstring_view dropped);
 
@@ -16,4 +19,5 @@ class ExportDriver {
   void runPacked(std::wstring_view archive);
 
   ExportUi& ui_;
+  const int writers_;
 };
