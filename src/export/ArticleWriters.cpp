@@ -1,12 +1,11 @@
 // Writes the planned articles on a few threads, counting them in the order planned.
 #include "export/ArticleWriters.h"
 
-#include <windows.h>
-
 #include <algorithm>
-#include <chrono>
+#include <utility>
 
 #include "export/NameRule.h"
+#include "win/SlimLock.h"
 #include "win/WideFileOps.h"
 
 namespace {
@@ -18,7 +17,7 @@ constexpr size_t kQueuedArticles = 64;
 // How far the writers may run ahead of the oldest article still being written, in bytes held
 // until it is counted.
 constexpr size_t kTakenBytes = 4 << 20;
-constexpr auto kWaitStep = std::chrono::milliseconds(50);
+constexpr DWORD kWaitStepMs = 50;
 
 }  // namespace
 
@@ -33,54 +32,62 @@ ArticleWriters::ArticleWriters(int count) {
 
 ArticleWriters::~ArticleWriters() {
   {
-    const std::lock_guard lock(mutex_);
+    const ExclusiveLock lock(lock_);
     closing_ = true;
   }
-  workChanged_.notify_all();
+  WakeAllConditionVariable(&workChanged_);
   for (auto& thread : threads_) thread.join();
 }
 
+bool ArticleWriters::waitForWriters(DWORD milliseconds) {
+  walkWaiting_ = true;
+  return SleepConditionVariableSRW(&workDone_, &lock_, milliseconds, 0) != FALSE;
+}
+
+void ArticleWriters::wakeWalk() {
+  if (std::exchange(walkWaiting_, false)) WakeConditionVariable(&workDone_);
+}
+
 bool ArticleWriters::add(PlannedArticle article, const std::function<bool()>& keepWaiting) {
-  std::unique_lock lock(mutex_);
   const size_t size = article.content.size();
-  const auto room = [&] {
-    return queued_.empty() ||
-           (queued_.size() < kQueuedArticles && queuedBytes_ + size <= kQueuedBytes);
-  };
-  while (!workDone_.wait_for(lock, kWaitStep, room)) {
-    lock.unlock();
-    if (!keepWaiting()) return false;
-    lock.lock();
+  bool wakeWriter = false;
+  {
+    const ExclusiveLock lock(lock_);
+    const auto room = [&] {
+      return queued_.empty() ||
+             (queued_.size() < kQueuedArticles && queuedBytes_ + size <= kQueuedBytes);
+    };
+    while (!room()) {
+      if (waitForWriters(kWaitStepMs) || room()) continue;
+      ReleaseSRWLockExclusive(&lock_);
+      const bool goOn = keepWaiting();
+      AcquireSRWLockExclusive(&lock_);
+      if (!goOn) return false;
+    }
+    queuedBytes_ += size;
+    queued_.emplace_back(nextTicket_++, std::move(article));
+    wakeWriter = writersWaiting_ > 0 && mayTake();
   }
-  queuedBytes_ += size;
-  queued_.emplace_back(nextTicket_++, std::move(article));
-  lock.unlock();
-  workChanged_.notify_one();
+  if (wakeWriter) WakeConditionVariable(&workChanged_);
   return true;
 }
 
 void ArticleWriters::finish(const std::function<void()>& whileWaiting) {
-  std::unique_lock lock(mutex_);
-  while (
-      !workDone_.wait_for(lock, kWaitStep, [this] { return queued_.empty() && taken_.empty(); })) {
-    lock.unlock();
+  const ExclusiveLock lock(lock_);
+  while (!queued_.empty() || !taken_.empty()) {
+    if (waitForWriters(kWaitStepMs)) continue;
+    ReleaseSRWLockExclusive(&lock_);
     whileWaiting();
-    lock.lock();
+    AcquireSRWLockExclusive(&lock_);
   }
 }
 
-int ArticleWriters::done() const {
-  const std::lock_guard lock(mutex_);
-  return done_;
-}
+int ArticleWriters::done() const { return done_; }
 
-int ArticleWriters::written() const {
-  const std::lock_guard lock(mutex_);
-  return written_;
-}
+int ArticleWriters::written() const { return written_; }
 
 std::vector<std::pair<size_t, std::string>> ArticleWriters::failures() const {
-  const std::lock_guard lock(mutex_);
+  const ExclusiveLock lock(lock_);
   return failures_;
 }
 
@@ -92,18 +99,24 @@ bool ArticleWriters::mayTake() const {
 }
 
 void ArticleWriters::writeQueued() {
-  std::unique_lock lock(mutex_);
+  AcquireSRWLockExclusive(&lock_);
   for (;;) {
-    workChanged_.wait(lock, [this] { return mayTake() || (closing_ && queued_.empty()); });
-    if (!mayTake()) return;
+    while (!mayTake() && !(closing_ && queued_.empty())) {
+      ++writersWaiting_;
+      SleepConditionVariableSRW(&workChanged_, &lock_, INFINITE, 0);
+      --writersWaiting_;
+    }
+    if (!mayTake()) break;
     auto [ticket, article] = std::move(queued_.front());
     queued_.pop_front();
     queuedBytes_ -= article.content.size();
     takenBytes_ += article.content.size();
     ++writing_;
     Taken& taken = taken_[ticket];
-    lock.unlock();
-    workDone_.notify_all();  // room in the queue
+    wakeWalk();  // room in the queue
+    const bool wakeWriter = writersWaiting_ > 0 && mayTake();
+    ReleaseSRWLockExclusive(&lock_);
+    if (wakeWriter) WakeConditionVariable(&workChanged_);
 
     // The first free name from the planned one on: another program may have taken it meanwhile.
     Outcome outcome = Outcome::Failed;
@@ -118,7 +131,7 @@ void ArticleWriters::writeQueued() {
       break;
     }
 
-    lock.lock();
+    AcquireSRWLockExclusive(&lock_);
     taken.article = std::move(article);
     taken.outcome = outcome;
     taken.path = std::move(path);
@@ -129,9 +142,11 @@ void ArticleWriters::writeQueued() {
     }
     if (rollBackPending_ && writing_ == 0) rollBackToFirstNoRoom();
     countFinished();
-    workChanged_.notify_all();
-    workDone_.notify_all();
+    wakeWalk();
+    // What is counted makes room for the writers that wait for the oldest article.
+    if (writersWaiting_ > 0 && mayTake()) WakeAllConditionVariable(&workChanged_);
   }
+  ReleaseSRWLockExclusive(&lock_);
 }
 
 void ArticleWriters::countFinished() {
@@ -141,11 +156,11 @@ void ArticleWriters::countFinished() {
     // Before a roll-back, an article that found no room is not final.
     if (taken.outcome == Outcome::Writing || (rollBackPending_ && taken.outcome == Outcome::NoRoom))
       return;
-    ++done_;
     if (taken.outcome == Outcome::Written)
       ++written_;
     else
       failures_.emplace_back(taken.article.failureOrder, std::move(taken.article.utf8Title));
+    ++done_;
     takenBytes_ -= taken.article.content.size();
     taken_.erase(first);
     ++nextCounted_;

@@ -4,12 +4,13 @@
 // create and write, and what they did is counted in the order the walk planned it.
 #pragma once
 
-#include <condition_variable>
+#include <windows.h>
+
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,14 +62,22 @@ class ArticleWriters {
   };
 
   void writeQueued();
-  // With mutex_ held.
+  // With lock_ held.
   bool mayTake() const;
   void countFinished();
   void rollBackToFirstNoRoom();
+  // With lock_ held; waits for `workDone_` at most `milliseconds`, false when the time ran out.
+  bool waitForWriters(DWORD milliseconds);
+  // Wakes the walk when it waits; with lock_ held.
+  void wakeWalk();
 
-  mutable std::mutex mutex_;
-  std::condition_variable workChanged_;                          // writers wait on it
-  std::condition_variable workDone_;                             // the walk waits on it
+  // A thread is woken only when it waits: handing over an article costs next to nothing.
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
+  CONDITION_VARIABLE workChanged_ = CONDITION_VARIABLE_INIT;  // writers wait on it
+  CONDITION_VARIABLE workDone_ = CONDITION_VARIABLE_INIT;     // the walk waits on it
+  int writersWaiting_ = 0;
+  bool walkWaiting_ = false;
+  // The members from here to failures_ are touched only with lock_ held.
   std::deque<std::pair<std::uint64_t, PlannedArticle>> queued_;  // by ticket, in order
   size_t queuedBytes_ = 0;
   std::uint64_t nextTicket_ = 0;
@@ -80,8 +89,8 @@ class ArticleWriters {
   bool oneAtATime_ = false;
   bool rollBackPending_ = false;
   bool closing_ = false;
-  int done_ = 0;
-  int written_ = 0;
   std::vector<std::pair<size_t, std::string>> failures_;
+  std::atomic<int> done_ = 0;
+  std::atomic<int> written_ = 0;
   std::vector<std::thread> threads_;
 };

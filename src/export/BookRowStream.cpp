@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "win/SlimLock.h"
+
 namespace {
 
 // Enough for the writer never to wait while the reader keeps up, small beside the working set:
@@ -14,18 +16,6 @@ constexpr size_t kBatchItems = 1024;
 constexpr DWORD kResponsiveIntervalMs = 50;
 // How often a reader waiting for its book looks whether it is being stopped.
 constexpr auto kArrivalLookInterval = std::chrono::milliseconds(10);
-
-// Holds a slim lock for as long as it lives.
-class ExclusiveLock {
- public:
-  explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-  ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
- private:
-  SRWLOCK& lock_;
-};
 
 }  // namespace
 
@@ -81,7 +71,9 @@ void BookRowStream::readBook() {
   publish(contents_, std::move(contents));
   // Read only from here on, by both threads.
   const Contents& book = *contents_;
-  if (book.status == BookReader::Status::Unreadable) return;
+  if (book.status == BookReader::Status::Unreadable ||
+      book.status == BookReader::Status::TamperedIds)
+    return;
 
   Overview overview;
   overview.fault = book_.buildLookup();
