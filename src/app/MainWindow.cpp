@@ -1,4 +1,4 @@
-// The program's one window: the drop label, the menus and the drop target.
+// The program's one window: the drop label, the menus, the drop target and the export job.
 #include "app/MainWindow.h"
 
 #include <commctrl.h>
@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kProductHost = "https://www.vellumix.app";
 // Posted to the window by a drop it takes: the export runs once the drag source is let go.
 constexpr UINT kStartExportMessage = WM_APP + 1;
 // Posted by an export's thread as its last step.
@@ -32,15 +31,12 @@ constexpr int kTop = 50;
 constexpr int kOuterWidth = 380;
 constexpr int kOuterHeight = 250;
 constexpr int kLabelFontHeight = -19;
-// The progress bar lies over the lower part of the label.
-constexpr int kProgressMargin = 30;
-constexpr int kProgressHeight = 18;
-constexpr int kProgressBottomGap = 40;
-// Drawing the progress costs some: it is redrawn four times a second.
-constexpr DWORD kRedrawIntervalMs = 250;
 
 constexpr COLORREF kLabelTextColour = 0x808080;
+// White, as the stock brush the window and the label are painted with: a stock object is never
+// deleted, so the registered class can keep it for as long as it is registered.
 constexpr COLORREF kLabelBackColour = 0xFFFFFF;
+constexpr int kBackgroundBrush = WHITE_BRUSH;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 UniqueFont createLabelFont(UINT dpi) {
@@ -51,12 +47,8 @@ UniqueFont createLabelFont(UINT dpi) {
 
 }  // namespace
 
-const std::string kHelpUrl = std::string(kProductHost) + "/apps/Vellumix/get-help";
-const std::string kHomeUrl = std::string(kProductHost) + "/apps/Vellumix";
-
 MainWindow::MainWindow()
-    : background_(CreateSolidBrush(kLabelBackColour)),
-      dropTarget_(new DropTarget(
+    : dropTarget_(new DropTarget(
           [this](std::wstring dropped) { return startExport(std::move(dropped)); })) {}
 
 MainWindow::~MainWindow() {
@@ -75,7 +67,7 @@ bool MainWindow::create(int showCommand) {
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
   windowClass.hIconSm = windowClass.hIcon;
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = background_.get();
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(kBackgroundBrush));
   windowClass.lpszClassName = kClassName;
   RegisterClassExW(&windowClass);  // fails harmlessly when a second window registers again
 
@@ -151,8 +143,7 @@ void MainWindow::onCreate() {
   label_ = CreateWindowExW(0, L"STATIC", texts::kDropLabel,
                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_CENTER, 0, 0, 0, 0, window_,
                            nullptr, GetModuleHandleW(nullptr), nullptr);
-  progress_ = CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_CLIPSIBLINGS | PBS_SMOOTH,
-                              0, 0, 0, 0, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+  progress_.create(window_, label_);
   const UINT dpi = dpiOfWindow(window_);
   SetWindowPos(window_, nullptr, scaleForDpi(kLeft, dpi), scaleForDpi(kTop, dpi),
                scaleForDpi(kOuterWidth, dpi), scaleForDpi(kOuterHeight, dpi),
@@ -178,10 +169,10 @@ void MainWindow::onCommand(Command command) {
       if (const auto book = chooseBookFile(window_)) startExport(*book);
       break;
     case Command::About:
-      openUrl(kHomeUrl.c_str());
+      openUrl(texts::kHomeUrl);
       break;
     case Command::Help:
-      openUrl(kHelpUrl.c_str());
+      openUrl(texts::kHelpUrl);
       break;
     case Command::Stop:
     case Command::None:
@@ -239,7 +230,7 @@ void MainWindow::onSize() { layOutChildren(); }
 HBRUSH MainWindow::onLabelColours(HDC dc) {
   SetTextColor(dc, kLabelTextColour);
   SetBkColor(dc, kLabelBackColour);
-  return background_.get();
+  return static_cast<HBRUSH>(GetStockObject(kBackgroundBrush));
 }
 
 std::optional<LRESULT> MainWindow::onSetCursor() {
@@ -268,11 +259,7 @@ void MainWindow::layOutChildren() {
   RECT client{};
   GetClientRect(window_, &client);
   if (label_) MoveWindow(label_, 0, 0, client.right, client.bottom, TRUE);
-  const int margin = scaleForDpi(kProgressMargin, dpi_);
-  if (progress_)
-    SetWindowPos(progress_, HWND_TOP, margin,
-                 client.bottom - scaleForDpi(kProgressBottomGap + kProgressHeight, dpi_),
-                 client.right - 2 * margin, scaleForDpi(kProgressHeight, dpi_), SWP_NOACTIVATE);
+  progress_.layOut(client, dpi_);
 }
 
 void MainWindow::onDestroy() {
@@ -302,22 +289,13 @@ void MainWindow::setChecked(Command item, bool checked) {
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
   SetCursor(LoadCursorA(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
-  if (busy) {
-    lastRedrawTick_ = GetTickCount() - kRedrawIntervalMs;
-    SendMessageW(progress_, PBM_SETPOS, 0, 0);  // hidden until the first article
-    return;
-  }
-  ShowWindow(progress_, SW_HIDE);
-  SetWindowTextW(label_, texts::kDropLabel);
-  if (taskbar_) taskbar_->SetProgressState(window_, TBPF_NOPROGRESS);
+  if (busy)
+    progress_.begin();
+  else
+    progress_.end();
 }
 
-void MainWindow::showProgress(int done, int total) {
-  const DWORD now = GetTickCount();
-  if (done < total && now - lastRedrawTick_ < kRedrawIntervalMs) return;
-  lastRedrawTick_ = now;
-  drawProgress(done, total);
-}
+void MainWindow::showProgress(int done, int total) { progress_.show(done, total); }
 
 void MainWindow::postProgress(int done, int total) {
   postedDone_ = done;
@@ -338,31 +316,6 @@ bool MainWindow::runOnWindowThread(const std::function<void()>& task) {
          SendMessageW(window_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(&task)) == TRUE;
 }
 
-void MainWindow::drawProgress(int done, int total) {
-  if (!IsWindowVisible(progress_)) {
-    SetWindowPos(progress_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    if (!taskbarLookedUp_) {
-      taskbarLookedUp_ = true;
-      // Windows 7 and later; nothing is shown on the taskbar where it cannot be had.
-      ITaskbarList3* taskbar = nullptr;
-      if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_ITaskbarList3, reinterpret_cast<void**>(&taskbar)))) {
-        taskbar_.reset(taskbar);
-        if (FAILED(taskbar_->HrInit())) taskbar_.reset();
-      }
-    }
-    if (taskbar_) taskbar_->SetProgressState(window_, TBPF_NORMAL);
-  }
-  SendMessageW(progress_, PBM_SETRANGE32, 0, std::max(total, 1));
-  SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-  const std::wstring text = L"\r\n\r\n" + texts::format(texts::kProgress, {std::to_wstring(done),
-                                                                           std::to_wstring(total)});
-  SetWindowTextW(label_, text.c_str());
-  if (taskbar_)
-    taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(done),
-                               static_cast<ULONGLONG>(std::max(total, 1)));
-}
-
 void MainWindow::pumpMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -375,7 +328,8 @@ void MainWindow::pumpMessages() {
   }
 }
 
-void MainWindow::openUrl(const char* url) {
-  const HWND owner = FindWindowA(nullptr, "Microsoft Internet Explorer");
-  ShellExecuteA(owner, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+void MainWindow::openUrl(const wchar_t* url) {
+  // Nothing is told when the shell fails: the user sees no page open and can try again.
+  const HWND owner = FindWindowW(nullptr, L"Microsoft Internet Explorer");
+  ShellExecuteW(owner, L"open", url, nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <windows.h>
-// shobjidl.h needs windows.h first.
-#include <shobjidl.h>
 
 #include <atomic>
 #include <functional>
@@ -14,6 +12,7 @@
 
 #include "app/DropTarget.h"
 #include "app/MenuTable.h"
+#include "app/ProgressDisplay.h"
 #include "win/ComOwner.h"
 #include "win/GdiOwners.h"
 
@@ -56,7 +55,7 @@ class MainWindow {
   void postProgress(int done, int total);
   // Repaints and answers the system: dispatches what is queued for this thread.
   void pumpMessages();
-  HWND progressBar() const { return progress_; }
+  HWND progressBar() const { return progress_.bar(); }
 
   // Runs `task` on the window's thread and returns when it has run: at once on that thread,
   // otherwise once the window takes the call. False when the window is gone.
@@ -64,7 +63,7 @@ class MainWindow {
   bool onWindowThread() const;
 
   // Hands a web address to the shell.
-  static void openUrl(const char* url);
+  static void openUrl(const wchar_t* url);
 
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -88,17 +87,12 @@ class MainWindow {
   void onDestroy();
   void applyDpi(UINT dpi);
   void layOutChildren();
-  void drawProgress(int done, int total);
 
   HWND window_ = nullptr;
   HWND label_ = nullptr;
-  HWND progress_ = nullptr;
-  ComOwner<ITaskbarList3> taskbar_;  // where Windows has it, made at the first export
-  bool taskbarLookedUp_ = false;
+  ProgressDisplay progress_;
   UINT dpi_ = 96;
-  DWORD lastRedrawTick_ = 0;
   UniqueFont font_;
-  UniqueBrush background_;
   ComOwner<DropTarget> dropTarget_;
   ExportRunner runExport_;
   std::wstring pendingDrop_;  // taken, its export not yet started
@@ -113,7 +107,3 @@ class MainWindow {
   std::atomic<int> postedTotal_ = 0;
   std::atomic<bool> progressPosted_ = false;
 };
-
-// The product's web addresses.
-extern const std::string kHelpUrl;
-extern const std::string kHomeUrl;

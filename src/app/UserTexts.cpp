@@ -65,4 +65,7 @@ const wchar_t* const kNumberingItem = L"在文件名中附加编号 (&N)";
 const wchar_t* const kNumberingExample = L"导出的文件名将会形如：1. 文件名.txt";
 const wchar_t* const kProgress = L"正在导出：第 %1 篇，共 %2 篇（按 Esc 停止）";
 
+const wchar_t* const kHomeUrl = L"https://www.vellumix.app/apps/Vellumix";
+const wchar_t* const kHelpUrl = L"https://www.vellumix.app/apps/Vellumix/get-help";
+
 }  // namespace texts

@@ -62,4 +62,8 @@ extern const wchar_t* const kNumberingExample;
 // The progress line: %1 the article being written, %2 how many there are.
 extern const wchar_t* const kProgress;
 
+// The product's web pages, which the About and Help items open.
+extern const wchar_t* const kHomeUrl;
+extern const wchar_t* const kHelpUrl;
+
 }  // namespace texts
