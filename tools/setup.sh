@@ -66,11 +66,15 @@ if ! dpkg-query -W -f='${Status}' chromium 2>/dev/null | grep -q 'install ok ins
   apt_install chromium
 fi
 
-# A real zh_CN.UTF-8 locale, so Wine keeps Chinese file names intact on disk.
-if [ ! -d "$build/locale/zh_CN.UTF-8" ]; then
-  mkdir -p "$build/locale"
-  localedef -i zh_CN -f UTF-8 "$build/locale/zh_CN.UTF-8" || [ -d "$build/locale/zh_CN.UTF-8" ]
-fi
+# A real zh_CN.UTF-8 locale, so Wine keeps Chinese file names intact on disk; and en_US.UTF-8,
+# for the test that the program shows its texts right under another code page.
+for locale in zh_CN en_US; do
+  if [ ! -d "$build/locale/$locale.UTF-8" ]; then
+    mkdir -p "$build/locale"
+    localedef -i "$locale" -f UTF-8 "$build/locale/$locale.UTF-8" ||
+      [ -d "$build/locale/$locale.UTF-8" ]
+  fi
+done
 
 # The test prefix: 7-Zip of both architectures in folders with spaces, fonts for Chinese, no
 # window-manager stalls. These are test settings, never the product's.

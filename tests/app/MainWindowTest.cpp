@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <ole2.h>
 
+#include <cstdlib>
+
 #include "app/AppUi.h"
 #include "app/DpiScale.h"
 #include "support/FileDialogAnswerer.h"
@@ -51,7 +53,12 @@ void PrintTo(const MenuEntry& entry, std::ostream* out) {
   *out << "{" << entry.text << ", " << entry.state << "}";
 }
 
+// Also run under an English locale (tests/CMakeLists.txt): the menus are built from UTF-16 texts
+// and read the same under any code page.
 TEST_F(MainWindowTest, MenusHaveTheirTextsStatesAndMnemonics) {
+  if (const char* codePage = std::getenv("VELLUMIX_EXPECTED_CODE_PAGE")) {
+    ASSERT_EQ(GetACP(), std::strtoul(codePage, nullptr, 10));
+  }
   const HMENU bar = GetMenu(window_.handle());
   ASSERT_EQ(GetMenuItemCount(bar), 2);
   const auto top = entriesOf(bar);
