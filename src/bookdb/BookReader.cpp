@@ -325,6 +325,13 @@ BookFault BookReader::fillLookup() {
 }
 
 BookReader::Status BookReader::readFolders(std::vector<BookFolder>& folders) {
+  const Status status = readLiveFolders(folders);
+  for (const auto& folder : folders)
+    if (folder.utf8Id.find('\'') != std::string::npos) return Status::TamperedIds;
+  return status;
+}
+
+BookReader::Status BookReader::readLiveFolders(std::vector<BookFolder>& folders) {
   folders.clear();
   auto rows = db_.Query(kFolderQuery);
   if (!rows.isReady()) return Status::Unreadable;

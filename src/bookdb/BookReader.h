@@ -54,8 +54,10 @@ class BookReader {
 
   enum class Status {
     Complete,
-    Damaged,     // some rows could not be read; the others are there
-    Unreadable,  // nothing could be read
+    Damaged,      // some rows could not be read; the others are there
+    Unreadable,   // nothing could be read
+    TamperedIds,  // a folder id holds a quote, which no book of the application has: nothing
+                  // more is read from it
   };
   // The folders that are neither deleted nor the trash, in book order.
   Status readFolders(std::vector<BookFolder>& folders);
@@ -78,6 +80,7 @@ class BookReader {
 
  private:
   BookFault execute(const char* sql);
+  Status readLiveFolders(std::vector<BookFolder>& folders);
   BookFault fillLookup();
   FolderResult readFolderByLookup(std::string_view utf8FolderId,
                                   const std::function<void(BookRow&)>& onRow);

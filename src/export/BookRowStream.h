@@ -29,7 +29,8 @@ class BookRowStream {
 
   // The book as first opened.
   struct Contents {
-    // Unreadable too when the book never arrived or cannot be opened: then nothing follows.
+    // Unreadable too when the book never arrived or cannot be opened. Nothing follows an
+    // Unreadable or TamperedIds book.
     BookReader::Status status = BookReader::Status::Unreadable;
     // With Unreadable: WorkingSpace when the book's copy could not be written.
     BookFault fault = BookFault::Unreadable;
@@ -60,7 +61,7 @@ class BookRowStream {
   // 50 ms, and the wait is given up when it answers false (then null). The answer lives as long
   // as the stream.
   const Contents* contents(const std::function<bool()>& keepWaiting);
-  // Waits for the overview, as contents() does. Only for a book that is not Unreadable.
+  // Waits for the overview, as contents() does. Only for a book that something follows.
   std::optional<Overview> overview(const std::function<bool()>& keepWaiting);
   // The next item, in the order of the folders. Waits as contents() does.
   std::optional<Item> next(const std::function<bool()>& keepWaiting);
@@ -85,7 +86,8 @@ class BookRowStream {
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE itemsArrived_ = CONDITION_VARIABLE_INIT;  // or the contents, or the overview
   CONDITION_VARIABLE roomMade_ = CONDITION_VARIABLE_INIT;
-  // Guarded by lock_ up to readerEnded_. The contents never change once set.
+  // The members from here to readerEnded_ are touched only with lock_ held; the contents, once
+  // set, never change.
   std::optional<Contents> contents_;
   std::optional<Overview> overview_;
   std::deque<Item> queued_;

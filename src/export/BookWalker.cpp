@@ -120,9 +120,7 @@ std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstri
 
   ChapterList chapterList;
   if (options.exportChapterList && !chapterList.open(exportFolder)) note("toc.html");
-  // A quote in a folder id marks a book that was tampered with: nothing is exported from it.
-  for (const auto& folder : folders)
-    if (folder.utf8Id.find('\'') != std::string::npos) return ExportStop::UnsafeId;
+  if (book.status == BookReader::Status::TamperedIds) return ExportStop::UnsafeId;
 
   // Every folder's directory is made before the first article, while the reader ends its lookup
   // and count if the choice was quicker: making them one after another is faster than making
