@@ -5,8 +5,6 @@
 
 #include <new>
 
-#include "win/AsciiFold.h"
-
 BookFault faultOfSqliteCode(int code) {
   switch (code & 0xFF) {
     case SQLITE_OK:
@@ -36,7 +34,6 @@ void SqliteDataset::StatementDeleter::operator()(sqlite3_stmt* statement) const 
 }
 
 bool SqliteDataset::Prepare(sqlite3* connection, std::string_view utf8Sql) {
-  Close();
   if (connection == nullptr || utf8Sql.empty()) return false;
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v2(connection, utf8Sql.data(), static_cast<int>(utf8Sql.size()),
@@ -84,15 +81,6 @@ bool SqliteDataset::Bind(int number, std::int64_t value) {
   return sqlite3_bind_int64(statement_.get(), number, value) == SQLITE_OK;
 }
 
-int SqliteDataset::columnIndex(std::string_view name) const {
-  const int columns = sqlite3_column_count(statement_.get());
-  for (int i = 0; i < columns; ++i) {
-    const char* column = sqlite3_column_name(statement_.get(), i);
-    if (equalIgnoringAsciiCase(std::string_view(column ? column : ""), name)) return i;
-  }
-  return -1;
-}
-
 std::string SqliteDataset::read(int index, bool* ok) const {
   if (ok) *ok = false;
   if (!isReady() || !onRow_ || index < 0 || index >= sqlite3_column_count(statement_.get()))
@@ -119,21 +107,6 @@ std::string SqliteDataset::read(int index, bool* ok) const {
   return value;
 }
 
-std::string SqliteDataset::ReadBytes(std::string_view name, bool* ok) const {
-  if (ok) *ok = false;
-  if (!isReady() || name.empty()) return std::string();
-  return read(columnIndex(name), ok);
-}
-
 std::string SqliteDataset::ReadBytes(int number, bool* ok) const {
   return read(number > 0 ? number - 1 : -1, ok);
-}
-
-bool SqliteDataset::Close() {
-  statement_.reset();
-  connection_ = nullptr;
-  onRow_ = false;
-  atEnd_ = false;
-  errorCode_ = 0;
-  return true;
 }

@@ -33,13 +33,11 @@ class SqliteDataset {
   bool Bind(int number, std::string_view utf8Text);
   bool Bind(int number, std::int64_t value);
 
-  // A column by name (ASCII letters matched in any case) or by 1-based number, as stored (text
-  // as UTF-8, numbers as their text). `ok`, when given, tells whether the value came from a
-  // current row and could be read (a value too large for the memory left is not).
-  std::string ReadBytes(std::string_view name, bool* ok = nullptr) const;
+  // A column by 1-based number, as stored (text as UTF-8, numbers as their text). `ok`, when
+  // given, tells whether the value came from a current row and could be read (a value too large
+  // for the memory left is not).
   std::string ReadBytes(int number, bool* ok = nullptr) const;
 
-  bool Close();
   bool isReady() const { return connection_ != nullptr && statement_ != nullptr; }
 
  private:
@@ -53,7 +51,6 @@ class SqliteDataset {
   // One step; keeps what it said. True on a row.
   bool step();
   void startOver();
-  int columnIndex(std::string_view name) const;
   std::string read(int index, bool* ok) const;
 
   sqlite3* connection_ = nullptr;  // borrowed from the SqliteDB

@@ -86,7 +86,7 @@ TEST(SqliteDBTest, CloseReportsOpenStatementsAndForgetsTheConnection) {
   EXPECT_FALSE(db.isOpen());
   // The record set still works on the connection it borrowed until it is finished.
   EXPECT_EQ(rows.ReadBytes(1), "1");
-  EXPECT_TRUE(rows.Close());
+  rows = SqliteDataset();  // finished: the connection goes with it
   EXPECT_TRUE(db.Close());
 }
 

@@ -34,7 +34,7 @@ class SqliteDatasetTest : public ::testing::Test {
 TEST_F(SqliteDatasetTest, YieldsEveryRowThenStops) {
   auto rows = articles();
   std::vector<std::string> ranks;
-  while (rows.MoveNext()) ranks.push_back(rows.ReadBytes("rank"));
+  while (rows.MoveNext()) ranks.push_back(rows.ReadBytes(3));
   EXPECT_EQ(ranks, (std::vector<std::string>{"1.0", "2.0", "3.0", "4.0"}));
   EXPECT_FALSE(rows.MoveNext());
   EXPECT_FALSE(rows.failed());
@@ -47,9 +47,8 @@ TEST_F(SqliteDatasetTest, InvalidQueryReadsAsNoRows) {
     EXPECT_FALSE(rows.isReady()) << sql;
     EXPECT_FALSE(rows.MoveNext()) << sql;
     bool ok = true;
-    EXPECT_EQ(rows.ReadBytes("title", &ok), "") << sql;
+    EXPECT_EQ(rows.ReadBytes(1, &ok), "") << sql;
     EXPECT_FALSE(ok) << sql;
-    EXPECT_TRUE(rows.Close()) << sql;
   }
 }
 
@@ -57,22 +56,18 @@ TEST_F(SqliteDatasetTest, OnlyTheFirstStatementIsCompiled) {
   auto rows = db_.Query("SELECT 7; DROP TABLE Article;");
   ASSERT_TRUE(rows.MoveNext());
   EXPECT_EQ(rows.ReadBytes(1), "7");
-  rows.Close();
+  rows = SqliteDataset();
   auto count = db_.Query("SELECT COUNT(*) FROM Article");
   ASSERT_TRUE(count.MoveNext());
   EXPECT_EQ(count.ReadBytes(1), "4");
 }
 
-TEST_F(SqliteDatasetTest, ColumnsByNameInAnyCaseOrByNumber) {
+TEST_F(SqliteDatasetTest, ColumnsByNumber) {
   auto rows = articles();
   ASSERT_TRUE(rows.MoveNext());
-  const std::string title = "序章";
   bool ok = false;
-  EXPECT_EQ(rows.ReadBytes("title", &ok), title);
+  EXPECT_EQ(rows.ReadBytes(1, &ok), "序章");
   EXPECT_TRUE(ok);
-  EXPECT_EQ(rows.ReadBytes("TITLE"), title);
-  EXPECT_EQ(rows.ReadBytes("Title"), title);
-  EXPECT_EQ(rows.ReadBytes(1), title);
   EXPECT_EQ(rows.ReadBytes(2), "txt");
   EXPECT_EQ(rows.ReadBytes(4), "正文\r\n第二行");
 
@@ -81,12 +76,6 @@ TEST_F(SqliteDatasetTest, ColumnsByNameInAnyCaseOrByNumber) {
     EXPECT_EQ(rows.ReadBytes(bad, &ok), "");
     EXPECT_FALSE(ok);
   }
-  ok = true;
-  EXPECT_EQ(rows.ReadBytes("nosuch", &ok), "");
-  EXPECT_FALSE(ok);
-  ok = true;
-  EXPECT_EQ(rows.ReadBytes("", &ok), "");
-  EXPECT_FALSE(ok);
   ok = true;
   EXPECT_EQ(rows.ReadBytes(9, &ok), "");  // past the last column
   EXPECT_FALSE(ok);
@@ -97,26 +86,26 @@ TEST_F(SqliteDatasetTest, NullAndEmptyValuesReadAsEmptyWithSuccess) {
   rows.MoveNext();
   ASSERT_TRUE(rows.MoveNext());
   bool ok = false;
-  EXPECT_EQ(rows.ReadBytes("title", &ok), "");
+  EXPECT_EQ(rows.ReadBytes(1, &ok), "");
   EXPECT_TRUE(ok);
   ok = false;
-  EXPECT_EQ(rows.ReadBytes("content", &ok), "");
+  EXPECT_EQ(rows.ReadBytes(4, &ok), "");
   EXPECT_TRUE(ok);
 }
 
 TEST_F(SqliteDatasetTest, TextOutsideAnyCodePageIsReadWhole) {
   auto rows = articles();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(rows.MoveNext());
-  EXPECT_EQ(rows.ReadBytes("title"), "표제 😀");
-  EXPECT_EQ(utf8ToWide(rows.ReadBytes("content")), L"emoji 😀 한국어");
+  EXPECT_EQ(rows.ReadBytes(1), "표제 😀");
+  EXPECT_EQ(utf8ToWide(rows.ReadBytes(4)), L"emoji 😀 한국어");
 }
 
 TEST_F(SqliteDatasetTest, BytesAreReturnedExactlyWithZeroBytes) {
   auto rows = articles();
   for (int i = 0; i < 4; ++i) rows.MoveNext();
-  EXPECT_EQ(rows.ReadBytes("content"), std::string("\x00\xff\x0a"
-                                                   "A",
-                                                   4));
+  EXPECT_EQ(rows.ReadBytes(4), std::string("\x00\xff\x0a"
+                                           "A",
+                                           4));
 }
 
 TEST(SqliteDatasetEncodingTest, TextOfAUtf16DatabaseReadsAsUtf8) {
@@ -129,7 +118,7 @@ TEST(SqliteDatasetEncodingTest, TextOfAUtf16DatabaseReadsAsUtf8) {
   ASSERT_TRUE(db.Open(dir / L"utf16.db"));
   auto rows = db.Query("SELECT title FROM t");
   ASSERT_TRUE(rows.MoveNext());
-  EXPECT_EQ(rows.ReadBytes("title"), "第一章 😀");
+  EXPECT_EQ(rows.ReadBytes(1), "第一章 😀");
 }
 
 TEST_F(SqliteDatasetTest, ReadingAfterTheEndFails) {
@@ -137,19 +126,14 @@ TEST_F(SqliteDatasetTest, ReadingAfterTheEndFails) {
   ASSERT_TRUE(rows.MoveNext());
   ASSERT_FALSE(rows.MoveNext());
   bool ok = true;
-  EXPECT_EQ(rows.ReadBytes("title", &ok), "");
+  EXPECT_EQ(rows.ReadBytes(1, &ok), "");
   EXPECT_FALSE(ok);
 }
 
-TEST_F(SqliteDatasetTest, EmptyAndClosedRecordSets) {
+TEST_F(SqliteDatasetTest, AnEmptyRecordSetHasNoRows) {
   SqliteDataset empty;
   EXPECT_FALSE(empty.isReady());
-  EXPECT_TRUE(empty.Close());
   EXPECT_FALSE(empty.MoveNext());
-
-  auto rows = articles();
-  EXPECT_TRUE(rows.Close());
-  EXPECT_FALSE(rows.MoveNext());
 }
 
 TEST(SqliteDatasetDamageTest, AnErrorPartWayIsToldApartFromTheEndOfTheRows) {
