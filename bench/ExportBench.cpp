@@ -410,9 +410,9 @@ int wmain(int argc, wchar_t** argv) {
   removeDirectoryTree(out);
 
   std::printf(
-      "%d writer threads; seconds are the best of the rounds, ratios the median of the "
-      "rounds' (range: lowest-highest)\n",
-      writers);
+      "the export writes with %d threads, bare2 with %d; seconds are the best of the rounds, "
+      "ratios the median of the rounds' (range: the lowest and highest /bare2)\n",
+      engineWriters, writers);
   std::printf("%-18s %8s %7s %8s %7s %7s %7s %7s %7s %7s %11s %11s %8s\n", "book", "articles", "MB",
               "engine s", "floor s", "bare s", "bare2 s", "/floor", "/bare", "/bare2", "range",
               "articles/s", "peak MB");
@@ -468,7 +468,6 @@ int wmain(int argc, wchar_t** argv) {
       "seconds per article (median runs), large against novel: %+.1f %% (parallel floor: "
       "%+.1f %%)\n",
       largeAgainstNovel(Engine), largeAgainstNovel(ParallelBare));
-  std::printf("bare2: the bare floor written by %d threads, as the export writes\n", writers);
   std::printf("working set limit: 64 MB + three times the largest article = %.1f MB\n",
               64.0 + 3.0 * static_cast<double>(largestArticle) / 1048576.0);
   removeDirectoryTree(root);

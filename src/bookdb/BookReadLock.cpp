@@ -2,7 +2,7 @@
 #include "bookdb/BookReadLock.h"
 
 BookReadLock::BookReadLock(std::wstring_view path) {
-  // Where the lock cannot be had, these statements fail and the copy is made as before.
+  // Where the lock cannot be had, these statements fail and the copy is made without it.
   if (!book_.OpenReadOnly(path)) return;
   // The transaction begins reading with its first statement; the lock is then held until the end.
   book_.Query("BEGIN").MoveNext();

@@ -89,7 +89,7 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments,
   const UniqueHandle threadHandle(process.hThread);
   // 7-Zip goes with us: however this program ends (Task Manager, a crash), Windows ends 7-Zip when
   // the job's last handle, ours, closes. Where no job can be had (Windows 7 inside another job),
-  // it runs as before.
+  // it runs without one.
   const UniqueHandle job = jobThatEndsItsProcessesWithUs();
   if (job) AssignProcessToJobObject(job.get(), processHandle.get());
   ResumeThread(threadHandle.get());
