@@ -21,10 +21,13 @@ std::optional<std::wstring> AppUi::chooseExportFolder() {
     // Asked to stop before the choice (Windows ending the session): as if cancelled.
     if (!stop_) folder = chooseFolder(window_.handle(), texts::kChooseFolderPrompt);
   });
+  if (!folder) outcomeReached_ = true;  // cancelled: the export ends without a word
   return folder;
 }
 
 void AppUi::show(const Notice& notice) {
+  // Every notice is the export's last.
+  outcomeReached_ = true;
   // The program's notices wait for the user: no time-out. A user who went on to another window
   // during a long export is shown that it ended by the taskbar button, flashing until they come
   // back.

@@ -26,6 +26,9 @@ class AppUi : public ExportUi {
   // Asks the export to stop; `tellUser` false withholds every later notice (Windows is ending
   // the session).
   void requestStop(bool tellUser);
+  // The export has come to its end (its last notice is showing or shown, or the folder choice
+  // was cancelled): all that is left is tidying up, which nobody needs to be asked about.
+  bool outcomeReached() const { return outcomeReached_; }
 
  private:
   void show(const Notice& notice);
@@ -33,4 +36,5 @@ class AppUi : public ExportUi {
   MainWindow& window_;
   std::atomic<bool> stop_ = false;
   std::atomic<bool> quiet_ = false;
+  std::atomic<bool> outcomeReached_ = false;
 };

@@ -31,6 +31,8 @@ class ExportJob {
   // when it had not ended within `limitMs`; it still ends on its own later.
   bool stop(bool tellUser, DWORD limitMs = INFINITE);
   bool ended() const { return WaitForSingleObject(ended_.get(), 0) == WAIT_OBJECT_0; }
+  // Only tidying up is left (see AppUi::outcomeReached).
+  bool tidyingUp() const { return ui_.outcomeReached(); }
 
  private:
   AppUi ui_;

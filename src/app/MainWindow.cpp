@@ -188,12 +188,17 @@ void MainWindow::onDpiChanged(UINT dpi, const RECT& suggested) {
 
 std::optional<LRESULT> MainWindow::onClose() {
   if (!exportUnderWay()) return std::nullopt;  // the window goes
+  // An export that has told its end only tidies up: the window waits for it and goes.
+  if (job_ && job_->tidyingUp()) {
+    stopExport(false);
+    return exportUnderWay() ? std::optional<LRESULT>(0) : std::nullopt;
+  }
   askToStop();
   return 0;
 }
 
 void MainWindow::askToStop() {
-  if (!job_ || stoppingJob_ || askingToStop_) return;
+  if (!job_ || job_->tidyingUp() || stoppingJob_ || askingToStop_) return;
   askingToStop_ = true;
   const int answer = MessageBoxW(window_, texts::kStopQuestion, texts::kWindowTitle,
                                  MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);

@@ -116,6 +116,38 @@ TEST_F(StopTest, ACloseOrEscAnsweredYesStopsWithEveryWrittenFileWhole) {
   }
 }
 
+// Closed once the export has told its end, while it still tidies up (a packed book's unpacked
+// copy is removed after the notice): nobody is asked whether to stop, and the window goes.
+TEST_F(StopTest, AnExportThatHasToldItsEndIsNotAskedAbout) {
+  window_.setExportRunner([](const std::wstring&, ExportUi& ui) {
+    ui.reportFinished(ExportFailures());
+    Sleep(1000);
+  });
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool windowStays;
+  } cases[] = {
+      {"Esc", WM_COMMAND, static_cast<WPARAM>(Command::Stop), true},
+      {"close", WM_CLOSE, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxWatcher notices(0, IDYES);
+    ASSERT_TRUE(window_.startExport(L"book.db"));
+    const DWORD start = GetTickCount();
+    while (notices.seen().empty() && GetTickCount() - start < 10000) pumpFor(20);
+    PostMessageW(window_.handle(), c.message, c.wParam, 0);
+    pumpFor(200);
+    EXPECT_TRUE(waitForExportToEnd());
+    const auto seen = notices.seen();
+    ASSERT_EQ(seen.size(), 1u) << "asked about an export that had ended";
+    EXPECT_EQ(seen[0].text, L"完成。");
+    EXPECT_EQ(IsWindow(window_.handle()) != FALSE, c.windowStays);
+  }
+}
+
 // Windows ending the session: the export stops within two seconds, without a notice.
 TEST_F(StopTest, TheEndOfTheSessionStopsTheExportWithinTwoSeconds) {
   const auto before = temp_.entries();

@@ -26,14 +26,22 @@ class WindowTest : public ::testing::Test {
     const DWORD start = GetTickCount();
     while (window_.exportUnderWay()) {
       if (GetTickCount() - start > limitMs) return false;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      pumpFor(20);
+    }
+    return true;
+  }
+
+  // Answers the window for about `ms`.
+  static void pumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    do {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_ALLINPUT);
       MSG message;
       while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
       }
-    }
-    return true;
+    } while (GetTickCount() - start < ms);
   }
 
   MainWindow window_;
