@@ -395,6 +395,8 @@ int wmain(int argc, wchar_t** argv) {
   // same one.
   constexpr Kind kOrder[] = {Engine, Floor, Bare, ParallelBare, Packed, UnpackedParallelBare};
   std::vector<Figures> figures(books.size());
+  // Part of every peak: the benchmark's own, above all the four books' file lists for the floors.
+  const size_t workingSetBefore = workingSet();
   const int mostRounds = quick ? 1 : 7;
   for (int round = 0; round < mostRounds; ++round) {
     for (size_t b = 0; b < books.size(); ++b) {
@@ -468,8 +470,11 @@ int wmain(int argc, wchar_t** argv) {
       "seconds per article (median runs), large against novel: %+.1f %% (parallel floor: "
       "%+.1f %%)\n",
       largeAgainstNovel(Engine), largeAgainstNovel(ParallelBare));
-  std::printf("working set limit: 64 MB + three times the largest article = %.1f MB\n",
-              64.0 + 3.0 * static_cast<double>(largestArticle) / 1048576.0);
+  std::printf(
+      "working set limit: 64 MB + three times the largest article = %.1f MB; the benchmark's "
+      "before the first run: %.1f MB\n",
+      64.0 + 3.0 * static_cast<double>(largestArticle) / 1048576.0,
+      static_cast<double>(workingSetBefore) / 1048576.0);
   removeDirectoryTree(root);
   return 0;
 }

@@ -82,6 +82,11 @@ void ArticleWriters::finish(const std::function<void()>& whileWaiting) {
   }
 }
 
+int ArticleWriters::unlistedFailures() const {
+  const ExclusiveLock lock(lock_);
+  return unlistedFailures_;
+}
+
 int ArticleWriters::done() const { return done_; }
 
 int ArticleWriters::written() const { return written_; }
@@ -158,6 +163,8 @@ void ArticleWriters::countFinished() {
       return;
     if (taken.outcome == Outcome::Written)
       ++written_;
+    else if (failures_.size() > ExportFailures::kListed)
+      ++unlistedFailures_;
     else
       failures_.emplace_back(taken.article.failureOrder, std::move(taken.article.utf8Title));
     ++done_;

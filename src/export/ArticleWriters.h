@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "export/ExportUi.h"
+
 struct PlannedArticle {
   std::wstring directory;
   std::wstring base;            // the file name before its suffix and extension
@@ -49,8 +51,11 @@ class ArticleWriters {
   // Articles are counted in the order they were queued, each once every one before it is.
   int done() const;
   int written() const;
-  // The articles that could not be written, in the order queued: (failureOrder, title).
+  // The first few articles that could not be written, in the order queued: (failureOrder,
+  // title); more than a notice lists.
   std::vector<std::pair<size_t, std::string>> failures() const;
+  // How many more could not be written.
+  int unlistedFailures() const;
 
  private:
   enum class Outcome { Writing, Written, Failed, NoRoom };
@@ -90,6 +95,7 @@ class ArticleWriters {
   bool rollBackPending_ = false;
   bool closing_ = false;
   std::vector<std::pair<size_t, std::string>> failures_;
+  int unlistedFailures_ = 0;
   std::atomic<int> done_ = 0;
   std::atomic<int> written_ = 0;
   std::vector<std::thread> threads_;

@@ -48,6 +48,7 @@ void BookWalker::run(std::wstring_view databasePath, BookFile file) {
   };
   failures_ = ExportFailures();
   noted_.clear();
+  unlistedNoted_ = 0;
   nextOrder_ = 0;
   unwritable_ = 0;
   cancelled_ = false;
@@ -85,7 +86,16 @@ void BookWalker::showProgress(const ArticleWriters& writers) {
   ui_.showProgress(done, std::max(done, total_));
 }
 
+void BookWalker::note(std::string_view utf8Name, int lostArticles, int lostCategories) {
+  const size_t order = nextOrder_++;
+  if (noted_.size() > ExportFailures::kListed)
+    unlistedNoted_ += lostArticles + lostCategories > 0 ? lostArticles + lostCategories : 1;
+  else
+    noted_.push_back({order, std::string(utf8Name), lostArticles, lostCategories});
+}
+
 void BookWalker::countFailures(const ArticleWriters& writers) {
+  // Each side keeps more than the notice lists: what either leaves out comes after the listed.
   const auto written = writers.failures();
   auto next = written.begin();
   const auto countWrittenUpTo = [&](size_t order) {
@@ -101,6 +111,7 @@ void BookWalker::countFailures(const ArticleWriters& writers) {
       failures_.addName(noted.utf8Name);
   }
   countWrittenUpTo(nextOrder_);
+  failures_.addUnlisted(unlistedNoted_ + writers.unlistedFailures());
 }
 
 std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
@@ -186,9 +197,13 @@ std::optional<ExportStop> BookWalker::planArticles(
     const std::vector<bool>& folderDirectoryMade, PlannedNames& names, ArticleWriters& writers,
     const ExportOptions& options, ChapterList& chapterList) {
   const auto waiting = [this] { return keepWaiting(); };
+  // Until every file planned so far is written: what the disk shows is then what a single
+  // writer would have left.
+  const auto settle = [&] { writers.finish([this] { ui_.keepResponsive(); }); };
   for (size_t f = 0; f < folders.size(); ++f) {
     const BookFolder& folder = folders[f];
     const std::wstring& folderDirectory = folderDirectories[f];
+    if (names.wasLeft(folderDirectory)) settle();  // a folder of the same name came before
     if (!folderDirectoryMade[f]) note(folder.utf8Name);
     if (!overview.lostRows.empty() && overview.lostRows[f].any())
       note(folder.utf8Name, overview.lostRows[f].articles, overview.lostRows[f].categories);
@@ -207,22 +222,25 @@ std::optional<ExportStop> BookWalker::planArticles(
       if (item.endOfFolder) {
         if (item.fault == BookFault::WorkingSpace) return ExportStop::NoWorkingSpace;
         if (!item.folderComplete) note(folder.utf8Name);
+        names.leave(directory);
+        names.leave(folderDirectory);
         break;
       }
       BookRow& row = item.row;
       if (row.kind == BookRow::Kind::Category) {
+        if (directory != folderDirectory) names.leave(directory);
         const std::wstring name = sanitizeName(utf8ToWide(row.utf8Title), NameKind::Directory);
         directory = joinPath(folderDirectory, name);
         // A file of that name may still be on its way: a single writer would have written it,
         // and the directory would then fail.
-        if (names.plannedFile(folderDirectory, name))
-          writers.finish([this] { ui_.keepResponsive(); });
+        if (names.plannedFile(folderDirectory, name)) settle();
         const DirectoryMade made = makeDirectoryTree(directory);
         if (made == DirectoryMade::Failed) {
           note(row.utf8Title);
         } else {
           names.addDirectory(folderDirectory, name);
           names.directoryMade(directory, made);
+          if (names.wasLeft(directory)) settle();  // a category of the same name came before
         }
         chapterList.categoryHeading(row.utf8Title);
         counter = 0;

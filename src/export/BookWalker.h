@@ -49,9 +49,8 @@ class BookWalker {
   bool keepWaiting();
   // Whether a stop was asked for; remembered in cancelled_.
   bool stopped();
-  void note(std::string_view utf8Name, int lostArticles = 0, int lostCategories = 0) {
-    noted_.push_back({nextOrder_++, std::string(utf8Name), lostArticles, lostCategories});
-  }
+  // Only the first few are kept by name, enough to be sure of the ones the notice lists.
+  void note(std::string_view utf8Name, int lostArticles = 0, int lostCategories = 0);
   // The walk's own failures and the writers', in the book's order, into failures_.
   void countFailures(const ArticleWriters& writers);
   void showProgress(const ArticleWriters& writers);
@@ -60,6 +59,7 @@ class BookWalker {
   const int writerCount_;
   ExportFailures failures_;
   std::vector<Noted> noted_;
+  int unlistedNoted_ = 0;  // the failures of the notes past those kept
   size_t nextOrder_ = 0;
   // Articles the walk found unwritable itself (their content could not be read).
   int unwritable_ = 0;

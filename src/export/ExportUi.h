@@ -43,6 +43,11 @@ class ExportFailures {
   void addLostRows(std::string_view utf8Folder, int articles, int categories) {
     add({std::string(utf8Folder), false, articles, categories}, articles + categories);
   }
+  // Failures that come after the listed ones, counted but not named.
+  void addUnlisted(int count) {
+    count_ += count;
+    if (count > 0) moreThanListed_ = true;
+  }
   int count() const { return count_; }
   const std::vector<Item>& listed() const { return listed_; }
   // Some failures did not fit in the list.

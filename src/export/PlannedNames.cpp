@@ -4,7 +4,10 @@
 #include "export/NameRule.h"
 
 void PlannedNames::directoryMade(const std::wstring& directory, DirectoryMade how) {
-  if (how == DirectoryMade::Made) directories_[fileNameKey(directory)].clear();
+  if (how != DirectoryMade::Made) return;
+  const std::wstring key = fileNameKey(directory);
+  directories_[key].clear();
+  left_.erase(key);
 }
 
 int PlannedNames::claimFileName(const std::wstring& directory, std::wstring_view base,
@@ -25,10 +28,22 @@ void PlannedNames::addDirectory(const std::wstring& directory, std::wstring_view
   namesIn(directory).insert_or_assign(fileNameKey(name), false);
 }
 
+void PlannedNames::leave(const std::wstring& directory) {
+  const std::wstring key = fileNameKey(directory);
+  if (directories_.erase(key) > 0) left_.insert(key);
+}
+
+bool PlannedNames::wasLeft(const std::wstring& directory) const {
+  return left_.contains(fileNameKey(directory));
+}
+
 PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
-  const auto [entry, added] = directories_.try_emplace(fileNameKey(directory));
-  if (added)
+  const std::wstring key = fileNameKey(directory);
+  const auto [entry, added] = directories_.try_emplace(key);
+  if (added) {
     for (const auto& name : namesInDirectory(directory))
       entry->second.emplace(fileNameKey(name), false);
+    left_.erase(key);
+  }
   return entry->second;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "win/WideFileOps.h"
 
@@ -22,6 +23,12 @@ class PlannedNames {
   bool plannedFile(const std::wstring& directory, std::wstring_view name);
   // `directory` holds the directory `name` from now on.
   void addDirectory(const std::wstring& directory, std::wstring_view name);
+  // The walk is done with `directory` for now: its names are let go, so that they take memory
+  // for one directory at a time. If it comes back, they are read again from the disk.
+  void leave(const std::wstring& directory);
+  // Whether `directory` was left: before its names are read again, every file planned there
+  // must have been written.
+  bool wasLeft(const std::wstring& directory) const;
 
  private:
   // Name key: whether it is a file this export planned.
@@ -29,4 +36,5 @@ class PlannedNames {
   Names& namesIn(const std::wstring& directory);
 
   std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
+  std::unordered_set<std::wstring> left_;                // path keys
 };

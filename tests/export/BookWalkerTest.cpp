@@ -331,6 +331,23 @@ TEST_F(BookWalkerTest, FailuresAreCountedAndNamed) {
   EXPECT_EQ(exported().at("好的/能写的.txt"), "y");
 }
 
+// Past the few the notice names, every failure is still counted: the walk's and the writers'.
+TEST_F(BookWalkerTest, FailuresPastTheListedAreCounted) {
+  BookBuilder builder(bookPath());
+  builder.exec("BEGIN");
+  for (int f = 0; f < 10; ++f) {
+    const std::string id = "f" + std::to_string(f);
+    builder.folder(id, "卷" + std::to_string(f));
+    writeFileBytes(out_ / (L"卷" + std::to_wstring(f)), "a file where the folder should go");
+    for (int a = 0; a < 5; ++a)
+      builder.article(id, "章" + std::to_string(f) + "-" + std::to_string(a), "txt", a, "x");
+  }
+  builder.exec("COMMIT").finish();
+  BookWalker(ui_).run(bookPath());
+  EXPECT_EQ(ui_.notices, std::vector{errorNotice(L"完成，但有 60 项未能写出：\r\n卷0\r\n章0-0\r\n"
+                                                 L"章0-1\r\n章0-2\r\n章0-3\r\n……")});
+}
+
 // Only a book whose three tables are its own ordinary tables is read: a view would run a query
 // of the sender's choosing, endless if it likes.
 TEST_F(BookWalkerTest, BooksWhoseTablesAreNotOrdinaryTablesAreUnreadable) {
