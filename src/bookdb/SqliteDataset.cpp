@@ -89,11 +89,14 @@ std::string SqliteDataset::read(int index, bool* ok) const {
   const int type = sqlite3_column_type(statement, index);
   // Text as UTF-8 whatever the database's own text encoding; numbers as their text.
   const bool asText = type != SQLITE_BLOB;
+  // A blob's size is taken before the blob: a fetch that fails for want of memory leaves the
+  // value NULL, of size 0, which would read as an empty blob.
+  const int blobSize = asText ? 0 : sqlite3_column_bytes(statement, index);
   const void* data = asText ? static_cast<const void*>(sqlite3_column_text(statement, index))
                             : sqlite3_column_blob(statement, index);
-  const int size = sqlite3_column_bytes(statement, index);
-  // No data for a value that has some means the value could not be fetched (no memory for
-  // its conversion); an empty blob legitimately has none.
+  const int size = asText ? sqlite3_column_bytes(statement, index) : blobSize;
+  // No data for a value that has some means the value could not be fetched (no memory for it
+  // or its conversion); an empty blob legitimately has none.
   if (data == nullptr && type != SQLITE_NULL && !(type == SQLITE_BLOB && size == 0))
     return std::string();
   std::string value;
