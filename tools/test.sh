@@ -23,8 +23,8 @@ status=0
 summary=()
 for arch in $ARCHITECTURES; do
   log="$root/build/$arch/ctest.log"
-  # A test that fails is run once more, so that one failed start of a Wine process does not
-  # fail the run; the summary names every test that needed it.
+  # A test that fails is run once more, as a safety net only: the summary names every test that
+  # needed it, and each such name is a fault to look into (its first run is in the log).
   (cd "$root/build/$arch" && ctest --output-on-failure -j2 --timeout 300 --repeat until-pass:2 "$@") \
     2>&1 | tee "$log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
