@@ -50,10 +50,7 @@ DWORD chooseDropEffect(bool accepted, DWORD keyState, DWORD allowedEffects) {
   return DROPEFFECT_NONE;
 }
 
-DropTarget::DropTarget(FilesHandler onFiles)
-    : htmlFormat_(static_cast<CLIPFORMAT>(RegisterClipboardFormatA("HTML Format"))),
-      urlFormat_(static_cast<CLIPFORMAT>(RegisterClipboardFormatA("UniformResourceLocator"))),
-      onFiles_(std::move(onFiles)) {
+DropTarget::DropTarget(FilesHandler onFiles) : onFiles_(std::move(onFiles)) {
   // Only draws the shell's drag image; the drop works without it.
   IDropTargetHelper* dragImages = nullptr;
   if (SUCCEEDED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER,
@@ -93,13 +90,9 @@ ULONG DropTarget::Release() {
   return left;
 }
 
-bool DropTarget::offersAcceptedFormat(IDataObject* data) const {
-  const auto offers = [data](CLIPFORMAT format) {
-    FORMATETC query = formatOf(format);
-    return data->QueryGetData(&query) == S_OK;
-  };
-  return (acceptText_ && offers(CF_TEXT)) || (acceptFiles_ && offers(CF_HDROP)) ||
-         (acceptUrl_ && offers(urlFormat_)) || (acceptHtml_ && offers(htmlFormat_));
+bool DropTarget::offersFiles(IDataObject* data) {
+  FORMATETC query = formatOf(CF_HDROP);
+  return data->QueryGetData(&query) == S_OK;
 }
 
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
@@ -108,7 +101,7 @@ HRESULT DropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, D
     POINT where{point.x, point.y};
     dragImages_->DragEnter(window_, data, &where, *effect);
   }
-  accepted_ = window_ != nullptr && data != nullptr && offersAcceptedFormat(data);
+  accepted_ = window_ != nullptr && data != nullptr && offersFiles(data);
   *effect = chooseDropEffect(accepted_, keyState, *effect);
   return S_OK;
 }
@@ -138,7 +131,7 @@ HRESULT DropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD*
   *effect = chooseDropEffect(accepted_ && window_ != nullptr && data != nullptr, keyState, *effect);
   accepted_ = false;
   if (*effect == DROPEFFECT_NONE) return S_OK;
-  if (acceptFiles_ && !takeFiles(data)) *effect = DROPEFFECT_NONE;
+  if (!takeFiles(data)) *effect = DROPEFFECT_NONE;
   return S_OK;
 }
 

@@ -44,19 +44,13 @@ class DropTarget final : public IDropTarget {
 
  private:
   ~DropTarget() = default;
-  bool offersAcceptedFormat(IDataObject* data) const;
+  // The program takes shell file lists only.
+  static bool offersFiles(IDataObject* data);
   bool takeFiles(IDataObject* data);
 
   std::atomic<ULONG> references_{1};
   HWND window_ = nullptr;
   ComOwner<IDropTargetHelper> dragImages_;  // may be null
-  // The program takes shell file lists only.
-  const bool acceptText_ = false;
-  const bool acceptHtml_ = false;
-  const bool acceptUrl_ = false;
-  const bool acceptFiles_ = true;
-  const CLIPFORMAT htmlFormat_;
-  const CLIPFORMAT urlFormat_;
   bool accepted_ = false;
   FilesHandler onFiles_;
 };

@@ -8,18 +8,18 @@
 
 std::span<const MenuItemSpec> menuTable() {
   static const std::array<MenuItemSpec, 12> kItems = {{
-      {texts::kProgramMenu, 0, 0, Command::None},
-      {texts::kOpenItem, 1, 0, Command::Open},
-      {L"-", 1, 0, Command::None},
-      {texts::kAttribution, 1, kGreyed, Command::None},
-      {L"-", 1, 0, Command::None},
-      {texts::kAboutItem, 1, 0, Command::About},
-      {texts::kHelpItem, 1, 0, Command::Help},
-      {texts::kOptionsMenu, 0, 0, Command::None},
-      {texts::kChapterListItem, 1, 0, Command::ToggleChapterList},
-      {L"-", 1, 0, Command::None},
-      {texts::kNumberingItem, 1, 0, Command::ToggleNumbering},
-      {texts::kNumberingExample, 1, kGreyed, Command::None},
+      {texts::kProgramMenu, 0, false, Command::None},
+      {texts::kOpenItem, 1, false, Command::Open},
+      {L"-", 1, false, Command::None},
+      {texts::kAttribution, 1, true, Command::None},
+      {L"-", 1, false, Command::None},
+      {texts::kAboutItem, 1, false, Command::About},
+      {texts::kHelpItem, 1, false, Command::Help},
+      {texts::kOptionsMenu, 0, false, Command::None},
+      {texts::kChapterListItem, 1, false, Command::ToggleChapterList},
+      {L"-", 1, false, Command::None},
+      {texts::kNumberingItem, 1, false, Command::ToggleNumbering},
+      {texts::kNumberingExample, 1, true, Command::None},
   }};
   return kItems;
 }
@@ -28,7 +28,6 @@ HMENU buildMenuBar() {
   const HMENU bar = CreateMenu();
   HMENU current = nullptr;
   for (const auto& item : menuTable()) {
-    if (item.flags & kHidden) continue;
     if (item.level == 0) {
       current = CreatePopupMenu();
       AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(current), item.text);
@@ -38,10 +37,8 @@ HMENU buildMenuBar() {
       AppendMenuW(current, MF_SEPARATOR, 0, nullptr);
       continue;
     }
-    UINT flags = MF_STRING;
-    if (item.flags & kGreyed) flags |= MF_GRAYED;
-    if (item.flags & kChecked) flags |= MF_CHECKED;
-    AppendMenuW(current, flags, static_cast<UINT_PTR>(item.command), item.text);
+    AppendMenuW(current, item.greyed ? MF_STRING | MF_GRAYED : MF_STRING,
+                static_cast<UINT_PTR>(item.command), item.text);
   }
   return bar;
 }

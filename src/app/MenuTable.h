@@ -18,15 +18,10 @@ enum class Command : UINT {
   Open,  // Ctrl+O: a book file chosen in the file dialog
 };
 
-// Flag word bits of a menu item.
-inline constexpr unsigned kHidden = 1;
-inline constexpr unsigned kGreyed = 2;
-inline constexpr unsigned kChecked = 4;
-
 struct MenuItemSpec {
   const wchar_t* text;  // "-" for a separator
   int level;            // 0: a menu on the bar; 1: an item in the menu before it
-  unsigned flags;       // kHidden, kGreyed, kChecked
+  bool greyed;          // shown, never chosen
   Command command;
 };
 

@@ -102,9 +102,3 @@ std::map<std::string, std::string> readTree(const std::wstring& root) {
   walk(root, "");
   return tree;
 }
-
-std::string ansi(std::string_view utf8) {
-  const auto converted = utf8ToAnsi(utf8);
-  if (!converted) ADD_FAILURE() << "no ANSI form: " << utf8;
-  return converted.value_or(std::string());
-}

@@ -48,6 +48,3 @@ void writeFileBytes(const std::wstring& path, std::string_view bytes);
 // Every file below `root`, by its path relative to `root` in UTF-8 ("/"-separated), with its
 // bytes; directories appear with a trailing "/" and no bytes.
 std::map<std::string, std::string> readTree(const std::wstring& root);
-
-// UTF-8 text of a test literal as code page 936 bytes, for comparing with notices.
-std::string ansi(std::string_view utf8);

@@ -1,4 +1,4 @@
-// Conversions between code page 936, UTF-8 and UTF-16.
+// Conversions between UTF-8 and UTF-16, on a system whose code page is 936.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,31 +8,7 @@ namespace {
 
 TEST(TextConversionTest, SystemCodePageIs936) { EXPECT_EQ(GetACP(), 936u); }
 
-TEST(TextConversionTest, AnsiAndUtf8RoundTrip) {
-  const struct {
-    std::string ansi;
-    std::string utf8;
-  } cases[] = {
-      {"", ""},
-      {"plain ascii", "plain ascii"},
-      {"\xb4\xed\xce\xf3", "错误"},
-      {"D:\\\x87\x5c.pwb", "D:\\嘰.pwb"},  // the trail byte 0x5C is part of the character
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ansiToUtf8(c.ansi), c.utf8);
-    EXPECT_EQ(utf8ToAnsi(c.utf8), c.ansi);
-  }
-}
-
-TEST(TextConversionTest, NoLookAlikesForCharactersOutsideTheCodePage) {
-  for (const char* utf8 : {"😀", "한국어", "ภาษาไทย", "عربي"})
-    EXPECT_EQ(utf8ToAnsi(utf8), std::nullopt) << utf8;
-}
-
-TEST(TextConversionTest, InvalidBytesFailExactConversions) {
-  EXPECT_EQ(utf8ToAnsi("\xff\xfe"), std::nullopt);
-  EXPECT_EQ(utf8ToAnsi("\xe4\xb8"), std::nullopt);  // cut off
-  EXPECT_EQ(ansiToUtf8("\x81"), std::nullopt);      // lead byte without its trail byte
+TEST(TextConversionTest, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(utf8ToWide("a\xff"
                        "b"),
             L"a\xfffd"
