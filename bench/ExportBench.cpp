@@ -233,7 +233,7 @@ void packBook(Book& book) {
   DeleteFileW(book.packedPath.c_str());
   unsigned long exitCode = 0;
   if (SevenZipUnpacker::Run(
-          SevenZipUnpacker::FindProgram(),
+          SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
           L"a -t7z -mx0 \"" + book.packedPath + L"\" \"" + book.path.substr(slash + 1) + L"\"",
           book.path.substr(0, slash), [] { return true; },
           exitCode) != SevenZipUnpacker::RunResult::Ended ||
@@ -245,8 +245,8 @@ void packBook(Book& book) {
 // empty when 7-Zip fails.
 std::wstring unpackBook(const Book& book, const std::wstring& folder) {
   const std::wstring database = joinPath(folder, book.path.substr(book.path.rfind(L'\\') + 1));
-  const auto result = SevenZipUnpacker::Extract(SevenZipUnpacker::FindProgram(), book.packedPath,
-                                                folder, [] { return true; });
+  const auto result = SevenZipUnpacker::Extract(SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
+                                                book.packedPath, folder, [] { return true; });
   return result == SevenZipUnpacker::ExtractResult::Extracted && fileExistsWide(database)
              ? database
              : std::wstring();

@@ -66,8 +66,8 @@ void ExportDriver::Run(std::wstring_view dropped) {
 }
 
 void ExportDriver::runPacked(std::wstring_view archive) {
-  const std::wstring program = SevenZipUnpacker::FindProgram();
-  if (program == L"\\7z.exe") {
+  const std::optional<std::wstring> program = SevenZipUnpacker::FindProgram();
+  if (!program) {
     ui_.reportStopped(ExportStop::SevenZipMissing);
     return;
   }
@@ -75,7 +75,7 @@ void ExportDriver::runPacked(std::wstring_view archive) {
   const auto result = [&] {
     const BusyScope busy(ui_);
     if (!folder.created()) return SevenZipUnpacker::ExtractResult::NotStarted;
-    return SevenZipUnpacker::Extract(program, std::wstring(archive), folder.path(), [this] {
+    return SevenZipUnpacker::Extract(*program, std::wstring(archive), folder.path(), [this] {
       ui_.keepResponsive();
       return !ui_.stopRequested();
     });

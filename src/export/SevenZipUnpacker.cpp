@@ -47,12 +47,13 @@ std::optional<std::wstring> readInstallFolder(HKEY root, REGSAM view) {
 
 namespace SevenZipUnpacker {
 
-std::wstring FindProgram() {
+std::optional<std::wstring> FindProgram() {
   auto folder = readInstallFolder(HKEY_CURRENT_USER, 0);
   // 7-Zip's own installer records the folder for all users.
   if (!folder) folder = readInstallFolder(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
   if (!folder) folder = readInstallFolder(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY);
-  return folder.value_or(std::wstring()) + L"\\7z.exe";
+  if (!folder) return std::nullopt;
+  return *folder + L"\\7z.exe";
 }
 
 namespace {

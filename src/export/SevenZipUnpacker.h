@@ -2,14 +2,15 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace SevenZipUnpacker {
 
-// 7-Zip's install folder from the registry with "\7z.exe" appended; just "\7z.exe" when 7-Zip
-// is not installed. The folder is read for the user, then for all users (64-bit view, then
-// 32-bit view). The program file itself is not tested.
-std::wstring FindProgram();
+// 7-Zip's install folder from the registry with "\7z.exe" appended; no value when 7-Zip is not
+// installed. The folder is read for the user, then for all users (64-bit view, then 32-bit
+// view). The program file itself is not tested.
+std::optional<std::wstring> FindProgram();
 
 enum class ExtractResult {
   NotStarted,  // 7-Zip could not be started

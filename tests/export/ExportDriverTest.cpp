@@ -307,7 +307,7 @@ TEST_F(ExportDriverTest, SevenZipIsFoundForTheUserThenForAllUsers) {
   registry_.setUserPath(L"C:\\Trailing\\");
   EXPECT_EQ(SevenZipUnpacker::FindProgram(), L"C:\\Trailing\\\\7z.exe");
   registry_.setUserPath(std::nullopt);
-  EXPECT_EQ(SevenZipUnpacker::FindProgram(), L"\\7z.exe");
+  EXPECT_EQ(SevenZipUnpacker::FindProgram(), std::nullopt);
   registry_.setMachinePath(KEY_WOW64_32KEY, L"C:\\Program Files (x86)\\7-Zip");
   EXPECT_EQ(SevenZipUnpacker::FindProgram(), L"C:\\Program Files (x86)\\7-Zip\\7z.exe");
   registry_.setMachinePath(KEY_WOW64_64KEY, L"C:\\Program Files\\7-Zip");
