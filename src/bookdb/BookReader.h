@@ -1,6 +1,7 @@
-// The book's tables as the export reads them: the live folders in book order, and each
-// folder's categories and articles in rank order. Reading goes on past pages that cannot be
-// read: what SQLite can still read is read, and what it cannot is told.
+// The book's schema as the export reads it: its tables and columns, the live folders in book
+// order, and each folder's categories and articles in rank order. Reading goes on past pages
+// that cannot be read (ReadableRows): what SQLite can still read is read, and what it cannot is
+// told.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bookdb/BookFault.h"
+#include "bookdb/RowLookup.h"
 #include "bookdb/SqliteDB.h"
 
 struct BookFolder {
@@ -73,7 +75,7 @@ class BookReader {
                           const std::function<void(BookRow&)>& onRow);
   // True when building the lookup passed over rows of the article or category table because
   // the pages that hold them cannot be read.
-  bool rowsLost() const { return articleRowsLost_ || categoryRowsLost_; }
+  bool rowsLost() const { return lookup_.rowsLost(0) || lookup_.rowsLost(1); }
   // With rowsLost(): for each of `folders`, the rows passed over, counted in the book's indexes
   // on folderId. Empty when no such index can tell (none exists, or it is damaged too).
   std::vector<LostRows> lostRows(const std::vector<BookFolder>& folders);
@@ -81,12 +83,12 @@ class BookReader {
  private:
   BookFault execute(const char* sql);
   Status readLiveFolders(std::vector<BookFolder>& folders);
-  BookFault fillLookup();
   FolderResult readFolderByLookup(std::string_view utf8FolderId,
                                   const std::function<void(BookRow&)>& onRow);
   FolderResult readFolderByQuery(std::string_view utf8FolderId,
                                  const std::function<void(BookRow&)>& onRow);
-  // For a folder whose query fails before its first row: the rows that can be read, sorted here.
+  // For a folder whose query fails before its first row: the rows that can be read, in rank
+  // order.
   FolderResult readFolderUnsorted(std::string_view utf8FolderId,
                                   const std::function<void(BookRow&)>& onRow);
 
@@ -94,16 +96,9 @@ class BookReader {
   // Which tables can be read row by row through their rowids, and so past a damaged page.
   bool foldersByRowid_ = false;
   bool rowsByRowid_ = false;  // both Article and Category
-  bool lookupReady_ = false;
-  bool articleRowsLost_ = false;
-  bool categoryRowsLost_ = false;
-  SqliteDataset folderRows_;  // the lookup's rows of one folder, in rank order
+  RowLookup lookup_{db_};     // of Article (source 0) and Category (source 1)
   SqliteDataset article_;
   SqliteDataset articleHead_;  // title and extension alone, for an article that cannot be read
   SqliteDataset category_;
   SqliteDataset folderQuery_;  // a folder's rows by the book's own query, without the lookup
 };
-
-// The rowids of every row of `table` that can still be read, in order: the rows on pages that
-// cannot be read are passed over. A stop ends it with what it has.
-std::vector<std::int64_t> readableRowids(const SqliteDB& db, std::string_view table);

@@ -81,6 +81,15 @@ bool SqliteDataset::Bind(int number, std::int64_t value) {
   return sqlite3_bind_int64(statement_.get(), number, value) == SQLITE_OK;
 }
 
+bool SqliteDataset::Bind(int number, const SqliteDataset& row, int column) {
+  if (!isReady() || !row.isReady() || !row.onRow_ || column < 1 ||
+      column > sqlite3_column_count(row.statement_.get()))
+    return false;
+  startOver();
+  return sqlite3_bind_value(statement_.get(), number,
+                            sqlite3_column_value(row.statement_.get(), column - 1)) == SQLITE_OK;
+}
+
 std::string SqliteDataset::read(int index, bool* ok) const {
   if (ok) *ok = false;
   if (!isReady() || !onRow_ || index < 0 || index >= sqlite3_column_count(statement_.get()))

@@ -32,6 +32,8 @@ class SqliteDataset {
   // Parameter `number` (1-based) of the statement takes a value; the statement starts over.
   bool Bind(int number, std::string_view utf8Text);
   bool Bind(int number, std::int64_t value);
+  // The value of column `column` (1-based) of the row `row` is on, of whatever type it has.
+  bool Bind(int number, const SqliteDataset& row, int column);
 
   // A column by 1-based number, as stored (text as UTF-8, numbers as their text). `ok`, when
   // given, tells whether the value came from a current row and could be read (a value too large

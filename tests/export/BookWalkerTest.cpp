@@ -835,4 +835,56 @@ TEST_F(BookWalkerTest, ZeroedPageOfATableWithoutRowidsCostsItsFolderTheRowsFromT
   EXPECT_EQ(lastNoticeText(), notice);
 }
 
+// A table without rowids that cannot be read whole gives a folder's rows in its own order: they
+// come in rank order all the same, as the book's query gives them (NULL first, then numbers, then
+// text), numbered in that order.
+TEST_F(BookWalkerTest, RowsReadPastADamagedTableWithoutRowidsComeInRankOrder) {
+  BookBuilder builder(bookPath(), BookBuilder::Schema::ArticleWithoutRowid);
+  builder.folder("f", "卷");
+  // The table keeps its rows by their text ids, "1", "10", "11", ...; the ranks fall as the ids
+  // rise, and a few are NULL or text.
+  struct Row {
+    int n;
+    int typeOrder;  // 0 NULL, 1 number, 2 text
+    std::string rank;
+  };
+  std::map<std::string, Row> byId;
+  for (int n = 1; n <= 60; ++n) {
+    const int typeOrder = n % 13 == 0 ? 0 : (n % 11 == 0 ? 2 : 1);
+    const std::string rank = typeOrder == 0   ? "NULL"
+                             : typeOrder == 2 ? "'z" + std::to_string(100 - n) + "'"
+                                              : std::to_string(1000 - n);
+    builder.article("f", "篇" + std::to_string(n), "txt", 0,
+                    articleContent("#" + std::to_string(n) + "|"));
+    builder.exec("UPDATE Article SET rank=" + rank + " WHERE id='" + std::to_string(n) + "'");
+    byId[std::to_string(n)] = {n, typeOrder, rank};
+  }
+  builder.finish();
+  DamagedBook damage(bookPath());
+  const auto pages = damage.indexLeavesHolding("#45|");
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<Row> recovered;
+  for (const auto& [id, row] : byId) {
+    if (damage.page(pages[0]).find("#" + std::to_string(row.n) + "|") != std::string_view::npos)
+      break;
+    recovered.push_back(row);
+  }
+  ASSERT_GT(recovered.size(), 5u);
+  ASSERT_LT(recovered.size(), 60u);
+  damage.zeroPage(pages[0]);
+  std::stable_sort(recovered.begin(), recovered.end(), [](const Row& a, const Row& b) {
+    if (a.typeOrder != b.typeOrder) return a.typeOrder < b.typeOrder;
+    return a.typeOrder == 1 ? std::stoi(a.rank) < std::stoi(b.rank) : a.rank < b.rank;
+  });
+  Tree expected = {{"卷/", ""}};
+  for (size_t i = 0; i < recovered.size(); ++i)
+    expected["卷/" + std::to_string(i + 1) + ". 篇" + std::to_string(recovered[i].n) + ".txt"] =
+        articleContent("#" + std::to_string(recovered[i].n) + "|");
+
+  ui_.exportOptions.numberFileNames = true;
+  BookWalker(ui_).run(bookPath());
+  EXPECT_EQ(treeDifferences(exported(), expected), std::vector<std::string>());
+  EXPECT_EQ(lastNoticeText(), L"完成，但有 1 项未能写出：\r\n卷");
+}
+
 }  // namespace

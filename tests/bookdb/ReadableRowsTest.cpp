@@ -1,5 +1,6 @@
-// Reading a book's rows on past pages that cannot be read.
-#include "bookdb/BookReader.h"
+// Reading a book's rows on past pages that cannot be read, and putting rows read in no order in
+// the order SQLite gives them.
+#include "bookdb/ReadableRows.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,36 @@ TEST(ReadableRowidsTest, RowsOnZeroedPagesArePassedOverAndNoOthers) {
     SqliteDB db;
     ASSERT_TRUE(db.Open(path));
     EXPECT_EQ(readableRowids(db, "t"), expected);
+  }
+}
+
+// Ranks of every type, as a damaged table may give them in any order: they come back as the book's
+// own ORDER BY gives them, equal ones in the order read.
+TEST(SqliteSortTest, ValuesOfAnyTypeComeInSqlitesOrder) {
+  SqliteDB db;
+  ASSERT_TRUE(db.Open(L":memory:", true));
+  const struct {
+    const char* name;
+    const char* values;         // rows of a one-column table, in the order read
+    std::vector<size_t> order;  // the positions read, sorted
+  } cases[] = {
+      {"numbers", "(3), (-1), (2.5), (10)", {1, 2, 0, 3}},
+      {"equal ranks keep their order", "(2), (1), (2.0), (1)", {1, 3, 0, 2}},
+      {"null, numbers, text, blobs",
+       "(x'00'), ('b'), (7), (NULL), ('a'), (-2.5)",
+       {3, 5, 2, 4, 1, 0}},
+      {"text by its bytes", "('b'), ('B'), ('ab'), ('a')", {1, 3, 2, 0}},
+      // Beyond a double's precision: a C++ copy of the order by doubles would call these equal.
+      {"large integers", "(9007199254740993), (9007199254740992)", {1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto rows = db.Query("SELECT column1 FROM (VALUES " + std::string(c.values) + ")");
+    SqliteSort sort(db);
+    while (rows.MoveNext()) ASSERT_EQ(sort.add(rows, 1), BookFault::None);
+    std::vector<size_t> order;
+    EXPECT_EQ(sort.order(order), BookFault::None);
+    EXPECT_EQ(order, c.order);
   }
 }
 
