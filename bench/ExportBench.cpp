@@ -94,15 +94,13 @@ class BenchUi : public ExportUi {
     chosenAt_ = seconds();
     return folder_;
   }
-  void reportStopped(ExportStop) override { elapsed_ = -1; }
-  void reportCancelled(int, int) override { elapsed_ = -1; }
-  bool stopRequested() override { return false; }
+  void reportFailed(ExportError) override { elapsed_ = -1; }
+  void reportStopped(int, int) override { elapsed_ = -1; }
   void reportFinished(const ExportFailures& failures) override {
     elapsed_ = failures.count() == 0 ? seconds() - chosenAt_ : -1;
   }
   void setBusy(bool) override {}
   void showProgress(int, int) override {}
-  void keepResponsive() override {}
   // Seconds from the chooser's OK to the notice; negative when the export did not finish cleanly.
   double elapsed() const { return elapsed_; }
 
@@ -235,8 +233,7 @@ void packBook(Book& book) {
   if (SevenZipUnpacker::Run(
           SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
           L"a -t7z -mx0 \"" + book.packedPath + L"\" \"" + book.path.substr(slash + 1) + L"\"",
-          book.path.substr(0, slash), [] { return true; },
-          exitCode) != SevenZipUnpacker::RunResult::Ended ||
+          book.path.substr(0, slash), {}, exitCode) != SevenZipUnpacker::RunResult::Ended ||
       exitCode != 0)
     std::printf("7-Zip could not pack the book\n");
 }
@@ -246,7 +243,7 @@ void packBook(Book& book) {
 std::wstring unpackBook(const Book& book, const std::wstring& folder) {
   const std::wstring database = joinPath(folder, book.path.substr(book.path.rfind(L'\\') + 1));
   const auto result = SevenZipUnpacker::Extract(SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
-                                                book.packedPath, folder, [] { return true; });
+                                                book.packedPath, folder, {});
   return result == SevenZipUnpacker::ExtractResult::Extracted && fileExistsWide(database)
              ? database
              : std::wstring();
@@ -361,16 +358,20 @@ int wmain(int argc, wchar_t** argv) {
       const WorkingSetSampler sampler(peakWorkingSet);
       BenchUi ui(out);
       if (kind == Packed)
-        ExportDriver(ui, engineWriters).Run(book.packedPath);
+        ExportDriver(ui, {}, engineWriters).Run(book.packedPath);
       else
-        BookWalker(ui, engineWriters).run(book.path);
+        BookWalker(ui, {}, engineWriters).run(book.path);
       if (ui.elapsed() < 0) std::printf("the export did not finish cleanly\n");
       return ui.elapsed();
     }
     if (kind == Floor) {
-      const BookCopy copy(book.path);
+      // Copied while the user chooses, as the export copies it.
+      BookCopy copy;
+      BookFault copied = BookFault::Unreadable;
+      std::thread copier([&] { copied = copy.make(book.path, {}); });
       Sleep(kChoosingMilliseconds);
-      if (copy.copied().get() != BookFault::None) return -1;
+      copier.join();
+      if (copied != BookFault::None) return -1;
       const double start = seconds();
       writeFloor(book, copy.path());
       return seconds() - start;

@@ -8,18 +8,16 @@
 
 ExportOptions AppUi::options() {
   ExportOptions options;
-  window_.runOnWindowThread([&] {
-    options = {window_.isChecked(Command::ToggleChapterList),
-               window_.isChecked(Command::ToggleNumbering)};
-  });
+  window_.runOnWindowThread([&] { options = window_.checkedOptions(); });
   return options;
 }
 
 std::optional<std::wstring> AppUi::chooseExportFolder() {
   std::optional<std::wstring> folder;
   window_.runOnWindowThread([&] {
-    // Asked to stop before the choice (Windows ending the session): as if cancelled.
-    if (!stop_) folder = chooseFolder(window_.handle(), texts::kChooseFolderPrompt);
+    // Stopped before the choice (Windows ending the session): as if cancelled.
+    if (!stop_.stop_requested())
+      folder = chooseFolder(window_.handle(), texts::kChooseFolderPrompt);
   });
   if (!folder) outcomeReached_ = true;  // cancelled: the export ends without a word
   return folder;
@@ -41,23 +39,14 @@ void AppUi::show(const Notice& notice) {
   });
 }
 
-void AppUi::reportStopped(ExportStop why) { show(noticeFor(why)); }
+void AppUi::reportFailed(ExportError why) { show(noticeFor(why)); }
 
 void AppUi::reportFinished(const ExportFailures& failures) { show(noticeFor(failures)); }
 
-void AppUi::reportCancelled(int written, int total) { show(noticeForCancelled(written, total)); }
+void AppUi::reportStopped(int written, int total) { show(noticeForStopped(written, total)); }
 
 void AppUi::setBusy(bool busy) {
   window_.runOnWindowThread([&] { window_.setBusy(busy); });
 }
 
 void AppUi::showProgress(int done, int total) { window_.postProgress(done, total); }
-
-void AppUi::keepResponsive() {
-  if (window_.onWindowThread()) window_.pumpMessages();
-}
-
-void AppUi::requestStop(bool tellUser) {
-  if (!tellUser) quiet_ = true;
-  stop_ = true;
-}

@@ -4,28 +4,27 @@
 #pragma once
 
 #include <atomic>
+#include <stop_token>
 
 #include "app/ExportNotices.h"
-#include "app/MainWindow.h"
+#include "app/ExportWindow.h"
 #include "export/ExportUi.h"
 
 class AppUi : public ExportUi {
  public:
-  explicit AppUi(MainWindow& window) : window_(window) {}
+  // `stop` is the export's: once it is requested, the folder is not asked for.
+  AppUi(ExportWindow& window, std::stop_token stop) : window_(window), stop_(std::move(stop)) {}
 
   ExportOptions options() override;
   std::optional<std::wstring> chooseExportFolder() override;
-  void reportStopped(ExportStop why) override;
+  void reportFailed(ExportError why) override;
   void reportFinished(const ExportFailures& failures) override;
-  void reportCancelled(int written, int total) override;
-  bool stopRequested() override { return stop_; }
+  void reportStopped(int written, int total) override;
   void setBusy(bool busy) override;
   void showProgress(int done, int total) override;
-  void keepResponsive() override;
 
-  // Asks the export to stop; `tellUser` false withholds every later notice (Windows is ending
-  // the session).
-  void requestStop(bool tellUser);
+  // Every later notice is withheld (Windows is ending the session).
+  void withholdNotices() { quiet_ = true; }
   // The export has come to its end (its last notice is showing or shown, or the folder choice
   // was cancelled): all that is left is tidying up, which nobody needs to be asked about.
   bool outcomeReached() const { return outcomeReached_; }
@@ -33,8 +32,8 @@ class AppUi : public ExportUi {
  private:
   void show(const Notice& notice);
 
-  MainWindow& window_;
-  std::atomic<bool> stop_ = false;
+  ExportWindow& window_;
+  const std::stop_token stop_;
   std::atomic<bool> quiet_ = false;
   std::atomic<bool> outcomeReached_ = false;
 };

@@ -4,18 +4,16 @@
 #include <new>
 #include <optional>
 
-#include "app/MainWindow.h"
-
-ExportJob::ExportJob(MainWindow& window, Runner run, std::wstring dropped, UINT endedMessage)
-    : ui_(window), ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+ExportJob::ExportJob(ExportWindow& window, Runner run, std::wstring dropped, UINT endedMessage)
+    : ui_(window, stop_.get_token()), ended_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   const HWND handle = window.handle();
   thread_ =
       std::thread([this, run = std::move(run), dropped = std::move(dropped), handle, endedMessage] {
         try {
-          run(dropped, ui_);
+          run(dropped, ui_, stop_.get_token());
         } catch (const std::bad_alloc&) {
           // A book made to exhaust the memory ends its export, never the program.
-          ui_.reportStopped(ExportStop::UnreadableBook);
+          ui_.reportFailed(ExportError::UnreadableBook);
         }
         PostMessageW(handle, endedMessage, 0, 0);
         SetEvent(ended_.get());
@@ -28,7 +26,8 @@ ExportJob::~ExportJob() {
 }
 
 bool ExportJob::stop(bool tellUser, DWORD limitMs) {
-  ui_.requestStop(tellUser);
+  if (!tellUser) ui_.withholdNotices();
+  stop_.request_stop();
   const DWORD start = GetTickCount();
   const HANDLE endedEvent = ended_.get();
   std::optional<int> quit;  // handed back to the main loop once the wait is over

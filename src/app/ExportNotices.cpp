@@ -19,21 +19,21 @@ std::wstring failureLine(const ExportFailures::Item& item) {
 
 }  // namespace
 
-Notice noticeFor(ExportStop why) {
+Notice noticeFor(ExportError why) {
   switch (why) {
-    case ExportStop::InvalidFile:
+    case ExportError::InvalidFile:
       return {texts::kInvalidFile, texts::kErrorTitle, MB_ICONERROR};
-    case ExportStop::SevenZipMissing:
+    case ExportError::SevenZipMissing:
       return {texts::kSevenZipMissing, texts::kErrorTitle, MB_ICONERROR};
-    case ExportStop::UnpackFailed:
+    case ExportError::UnpackFailed:
       return {texts::kUnpackFailed, texts::kErrorTitle, MB_ICONERROR};
-    case ExportStop::FolderMissing:
+    case ExportError::FolderMissing:
       return {texts::kFolderMissing, texts::kErrorTitle, MB_ICONERROR};
-    case ExportStop::UnreadableBook:
+    case ExportError::UnreadableBook:
       return {texts::kUnreadableBook, texts::kErrorTitle, MB_ICONERROR};
-    case ExportStop::UnsafeId:
+    case ExportError::UnsafeId:
       return {texts::kUnsafeId, texts::kGuardTitle, MB_ICONERROR};
-    case ExportStop::NoWorkingSpace:
+    case ExportError::NoWorkingSpace:
       return {texts::kNoWorkingSpace, texts::kErrorTitle, MB_ICONERROR};
   }
   return {};
@@ -48,9 +48,9 @@ Notice noticeFor(const ExportFailures& failures) {
   return {text, texts::kErrorTitle, MB_ICONERROR};
 }
 
-Notice noticeForCancelled(int written, int total) {
-  if (written == 0 && total == 0) return {texts::kCancelled, texts::kInfoTitle, MB_ICONINFORMATION};
-  return {texts::format(texts::kCancelledPartway,
+Notice noticeForStopped(int written, int total) {
+  if (written == 0 && total == 0) return {texts::kStopped, texts::kInfoTitle, MB_ICONINFORMATION};
+  return {texts::format(texts::kStoppedPartway,
                         {std::to_wstring(written), std::to_wstring(total - written)}),
           texts::kInfoTitle, MB_ICONINFORMATION};
 }

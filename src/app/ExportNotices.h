@@ -13,7 +13,7 @@ struct Notice {
   UINT flags = 0;  // MB_ICONERROR or MB_ICONINFORMATION, with the OK button
 };
 
-Notice noticeFor(ExportStop why);
+Notice noticeFor(ExportError why);
 Notice noticeFor(const ExportFailures& failures);
-// A stop on request after `written` of `total` articles.
-Notice noticeForCancelled(int written, int total);
+// A stop after `written` of `total` articles.
+Notice noticeForStopped(int written, int total);

@@ -9,7 +9,6 @@
 
 #include "app/BookFileDialog.h"
 #include "app/DpiScale.h"
-#include "app/ExportJob.h"
 #include "app/UserTexts.h"
 
 namespace {
@@ -127,7 +126,7 @@ std::optional<LRESULT> MainWindow::handle(UINT message, WPARAM wParam, LPARAM lP
     case kProgressMessage:
       progressPosted_ = false;
       // Posted progress can arrive after the export's end, which was sent: it is then stale.
-      if (busy_) showProgress(postedDone_, postedTotal_);
+      if (busy_) progress_.show(postedDone_, postedTotal_);
       return 0;
     case kRunTaskMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
@@ -300,7 +299,9 @@ void MainWindow::setBusy(bool busy) {
     progress_.end();
 }
 
-void MainWindow::showProgress(int done, int total) { progress_.show(done, total); }
+ExportOptions MainWindow::checkedOptions() const {
+  return {isChecked(Command::ToggleChapterList), isChecked(Command::ToggleNumbering)};
+}
 
 void MainWindow::postProgress(int done, int total) {
   postedDone_ = done;
@@ -319,18 +320,6 @@ bool MainWindow::runOnWindowThread(const std::function<void()>& task) {
   }
   return window_ != nullptr &&
          SendMessageW(window_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(&task)) == TRUE;
-}
-
-void MainWindow::pumpMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(message.wParam));  // for the main loop, after the export
-      return;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
 }
 
 void MainWindow::openUrl(const wchar_t* url) {

@@ -11,19 +11,16 @@
 #include <string>
 
 #include "app/DropTarget.h"
+#include "app/ExportJob.h"
+#include "app/ExportWindow.h"
 #include "app/MenuTable.h"
 #include "app/ProgressDisplay.h"
 #include "win/ComOwner.h"
 #include "win/GdiOwners.h"
 
-class ExportJob;
-class ExportUi;
-
-class MainWindow {
+class MainWindow : public ExportWindow {
  public:
   static constexpr const wchar_t* kClassName = L"VellumixMainWindow";
-  // Runs the export of a dropped text, on the export's own thread, with its UI.
-  using ExportRunner = std::function<void(const std::wstring& dropped, ExportUi& ui)>;
 
   MainWindow();
   ~MainWindow();
@@ -32,11 +29,12 @@ class MainWindow {
 
   // Creates and shows the window; false when Windows refuses.
   bool create(int showCommand);
-  HWND handle() const { return window_; }
+  HWND handle() const override { return window_; }
   HWND label() const { return label_; }
   HFONT labelFont() const { return font_.get(); }
   DropTarget& dropTarget() { return *dropTarget_; }
-  void setExportRunner(ExportRunner runner) { runExport_ = std::move(runner); }
+  // Runs the export of a dropped text, on the export's own thread.
+  void setExportRunner(ExportJob::Runner runner) { runExport_ = std::move(runner); }
   // A drop, or a path opened otherwise: its export starts once the window gets to it. False,
   // and nothing happens, while an export is under way.
   bool startExport(std::wstring dropped);
@@ -45,22 +43,14 @@ class MainWindow {
 
   bool isChecked(Command item) const;
   void setChecked(Command item, bool checked);
-  // While busy: the busy cursor, and the menus and drops do nothing; when it ends, the window
-  // returns to its label.
-  void setBusy(bool busy);
-  // Shows how far the export is, in the window and on the taskbar button; cheap however often
-  // it is called.
-  void showProgress(int done, int total);
-  // The same from any thread: shown once the window gets to it.
-  void postProgress(int done, int total);
-  // Repaints and answers the system: dispatches what is queued for this thread.
-  void pumpMessages();
   HWND progressBar() const { return progress_.bar(); }
 
-  // Runs `task` on the window's thread and returns when it has run: at once on that thread,
-  // otherwise once the window takes the call. False when the window is gone.
-  bool runOnWindowThread(const std::function<void()>& task);
-  bool onWindowThread() const;
+  // What an export asks of the window (see ExportWindow). When busy ends, the window returns to
+  // its label; progress is shown in the window and on the taskbar button.
+  bool runOnWindowThread(const std::function<void()>& task) override;
+  ExportOptions checkedOptions() const override;
+  void setBusy(bool busy) override;
+  void postProgress(int done, int total) override;
 
   // Hands a web address to the shell.
   static void openUrl(const wchar_t* url);
@@ -87,6 +77,7 @@ class MainWindow {
   void onDestroy();
   void applyDpi(UINT dpi);
   void layOutChildren();
+  bool onWindowThread() const;
 
   HWND window_ = nullptr;
   HWND label_ = nullptr;
@@ -94,7 +85,7 @@ class MainWindow {
   UINT dpi_ = 96;
   UniqueFont font_;
   ComOwner<DropTarget> dropTarget_;
-  ExportRunner runExport_;
+  ExportJob::Runner runExport_;
   std::wstring pendingDrop_;  // taken, its export not yet started
   std::unique_ptr<ExportJob> job_;
   bool busy_ = false;

@@ -32,8 +32,8 @@ const wchar_t* const kLostCategories = L"%1（最多 %3 个分类无法读取）
 const wchar_t* const kLostArticlesAndCategories = L"%1（最多 %2 篇、%3 个分类无法读取）";
 const wchar_t* const kNoWorkingSpace =
     L"临时文件夹所在的磁盘空间不足或无法写入，无法导出。\r\n书籍文件本身没有问题。";
-const wchar_t* const kCancelled = L"已停止导出。";
-const wchar_t* const kCancelledPartway = L"已停止导出：已写出 %1 篇，另有 %2 篇未写出。";
+const wchar_t* const kStopped = L"已停止导出。";
+const wchar_t* const kStoppedPartway = L"已停止导出：已写出 %1 篇，另有 %2 篇未写出。";
 const wchar_t* const kStopQuestion = L"正在导出，要停止吗？";
 const wchar_t* const kShutdownReason = L"正在导出书籍";
 const wchar_t* const kFolderMissing = L"发生错误：文件夹不存在。";

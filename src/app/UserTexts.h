@@ -28,9 +28,9 @@ extern const wchar_t* const kLostArticles;
 extern const wchar_t* const kLostCategories;
 extern const wchar_t* const kLostArticlesAndCategories;
 extern const wchar_t* const kNoWorkingSpace;
-// A stop on request: before any article was written, and part-way (%1 written, %2 not).
-extern const wchar_t* const kCancelled;
-extern const wchar_t* const kCancelledPartway;
+// The export stopped: before any article was written, and part-way (%1 written, %2 not).
+extern const wchar_t* const kStopped;
+extern const wchar_t* const kStoppedPartway;
 extern const wchar_t* const kStopQuestion;    // asked when the window is closed during an export
 extern const wchar_t* const kShutdownReason;  // why the export holds up the end of the session
 extern const wchar_t* const kFolderMissing;

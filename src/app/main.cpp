@@ -31,8 +31,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
   int exitCode = 0;
   {
     MainWindow window;
-    window.setExportRunner(
-        [](const std::wstring& dropped, ExportUi& ui) { ExportDriver(ui).Run(dropped); });
+    window.setExportRunner([](const std::wstring& dropped, ExportUi& ui, std::stop_token stop) {
+      ExportDriver(ui, std::move(stop)).Run(dropped);
+    });
     if (window.create(showCommand)) {
       // A book handed over by Explorer is exported as a drop of it, once the window is shown.
       const std::wstring handedOver = droppedTextOf(GetCommandLineW());

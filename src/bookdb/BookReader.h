@@ -4,9 +4,9 @@
 // told.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +46,8 @@ class BookReader {
   // cannot be opened at all, or when Folder, Article or Category is not an ordinary table of
   // the book (missing, a view, a virtual table): such a book cannot be read faithfully.
   bool open(std::wstring_view path);
-  // Once `stop` holds, every query ends quickly and nothing more is read.
-  void stopWhen(const std::atomic<bool>& stop) { db_.stopWhen(stop); }
+  // Once `stop` is requested, every query ends quickly and nothing more is read.
+  void stopWhen(std::stop_token stop) { db_.stopWhen(std::move(stop)); }
   // Adds to the copy the lookup of each folder's rows that readFolder() reads by: once, before
   // the first readFolder(). It reads the start of every row: a while on a large book.
   // WorkingSpace when the lookup cannot be written; a lookup that a damaged book keeps from

@@ -58,14 +58,17 @@ bool SqliteDB::openWith(std::wstring_view path, int flags) {
   return true;
 }
 
-void SqliteDB::stopWhen(const std::atomic<bool>& stop) {
-  // How many of SQLite's steps pass between two looks at `stop`: a look costs next to nothing,
+void SqliteDB::stopWhen(std::stop_token stop) {
+  // How many of SQLite's steps pass between two looks at the stop: a look costs next to nothing,
   // and a thousand steps take well under a millisecond.
   constexpr int kStepsBetweenLooks = 1000;
+  stop_ = std::move(stop);
   sqlite3_progress_handler(
       connection_, kStepsBetweenLooks,
-      [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
-      const_cast<std::atomic<bool>*>(&stop));
+      [](void* stop) {
+        return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+      },
+      &stop_);
 }
 
 SqliteDataset SqliteDB::Query(std::string_view utf8Sql) const {

@@ -1,7 +1,7 @@
 // The connection to one SQLite book database, opened by its UTF-16 path.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -27,12 +27,13 @@ class SqliteDB {
   // goes away once they are finished.
   bool Close();
   bool isOpen() const { return connection_ != nullptr; }
-  // Once `stop` holds, the statement running fails at its next few steps, and so does every
-  // later one: a long read is cut short from another thread. Set on an open connection.
-  void stopWhen(const std::atomic<bool>& stop);
+  // Once `stop` is requested, the statement running fails at its next few steps, and so does
+  // every later one: a long read is cut short from another thread. Set on an open connection.
+  void stopWhen(std::stop_token stop);
 
  private:
   bool openWith(std::wstring_view path, int flags);
 
   sqlite3* connection_ = nullptr;
+  std::stop_token stop_;  // SQLite looks at it while the connection lives
 };

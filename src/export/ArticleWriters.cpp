@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "export/NameRule.h"
-#include "win/SlimLock.h"
 #include "win/WideFileOps.h"
 
 namespace {
@@ -17,7 +16,6 @@ constexpr size_t kQueuedArticles = 64;
 // How far the writers may run ahead of the oldest article still being written, in bytes held
 // until it is counted.
 constexpr size_t kTakenBytes = 4 << 20;
-constexpr DWORD kWaitStepMs = 50;
 
 }  // namespace
 
@@ -26,132 +24,94 @@ int ArticleWriters::defaultCount() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
 }
 
-ArticleWriters::ArticleWriters(int count) {
+ArticleWriters::ArticleWriters(int count, PlannedNames& names, std::stop_token stop)
+    : names_(names),
+      queue_({kQueuedArticles, kQueuedBytes}, std::move(stop),
+             [this](const Queued& first) { return mayTake(first); }) {
   for (int i = 0; i < std::max(count, 1); ++i) threads_.emplace_back([this] { writeQueued(); });
 }
 
 ArticleWriters::~ArticleWriters() {
-  {
-    const ExclusiveLock lock(lock_);
-    closing_ = true;
-  }
-  WakeAllConditionVariable(&workChanged_);
+  queue_.close();
   for (auto& thread : threads_) thread.join();
 }
 
-bool ArticleWriters::waitForWriters(DWORD milliseconds) {
-  walkWaiting_ = true;
-  return SleepConditionVariableSRW(&workDone_, &lock_, milliseconds, 0) != FALSE;
-}
-
-void ArticleWriters::wakeWalk() {
-  if (std::exchange(walkWaiting_, false)) WakeConditionVariable(&workDone_);
-}
-
-bool ArticleWriters::add(PlannedArticle article, const std::function<bool()>& keepWaiting) {
+bool ArticleWriters::add(PlannedArticle article) {
   const size_t size = article.content.size();
-  bool wakeWriter = false;
-  {
-    const ExclusiveLock lock(lock_);
-    const auto room = [&] {
-      return queued_.empty() ||
-             (queued_.size() < kQueuedArticles && queuedBytes_ + size <= kQueuedBytes);
-    };
-    while (!room()) {
-      if (waitForWriters(kWaitStepMs) || room()) continue;
-      ReleaseSRWLockExclusive(&lock_);
-      const bool goOn = keepWaiting();
-      AcquireSRWLockExclusive(&lock_);
-      if (!goOn) return false;
-    }
-    queuedBytes_ += size;
-    queued_.emplace_back(nextTicket_++, std::move(article));
-    wakeWriter = writersWaiting_ > 0 && mayTake();
-  }
-  if (wakeWriter) WakeConditionVariable(&workChanged_);
+  if (!queue_.put({nextTicket_, std::move(article)}, size)) return false;
+  ++nextTicket_;
   return true;
 }
 
-void ArticleWriters::finish(const std::function<void()>& whileWaiting) {
-  const ExclusiveLock lock(lock_);
-  while (!queued_.empty() || !taken_.empty()) {
-    if (waitForWriters(kWaitStepMs)) continue;
-    ReleaseSRWLockExclusive(&lock_);
-    whileWaiting();
-    AcquireSRWLockExclusive(&lock_);
+void ArticleWriters::finish(const std::function<void()>& onProgress) {
+  for (;;) {
+    const int shown = done_;
+    bool allDone = false;
+    queue_.waitUntil([&](const Queue::Held& queue) {
+      allDone = queue.empty() && taken_.empty();
+      return allDone || done_ != shown;
+    });
+    if (allDone) return;
+    if (onProgress) onProgress();
   }
 }
 
-int ArticleWriters::unlistedFailures() const {
-  const ExclusiveLock lock(lock_);
-  return unlistedFailures_;
+ExportFailures ArticleWriters::failures() {
+  ExportFailures failures;
+  queue_.update([&](Queue::Held&) { failures = failures_; });
+  return failures;
 }
 
-int ArticleWriters::done() const { return done_; }
-
-int ArticleWriters::written() const { return written_; }
-
-std::vector<std::pair<size_t, std::string>> ArticleWriters::failures() const {
-  const ExclusiveLock lock(lock_);
-  return failures_;
-}
-
-bool ArticleWriters::mayTake() const {
-  if (queued_.empty() || rollBackPending_) return false;
+bool ArticleWriters::mayTake(const Queued& first) const {
+  if (rollBackPending_) return false;
   if (taken_.empty()) return true;
   if (oneAtATime_) return false;
-  return takenBytes_ + queued_.front().second.content.size() <= kTakenBytes;
+  return takenBytes_ + first.article.content.size() <= kTakenBytes;
+}
+
+ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstring& path) {
+  for (;;) {
+    path = joinPath(article.directory,
+                    articleFileName(article.base, article.suffix, article.extension));
+    switch (writeNewFile(path, article.content)) {
+      case NewFileResult::Written:
+        return Outcome::Written;
+      case NewFileResult::DiskFull:
+        return Outcome::NoRoom;
+      case NewFileResult::Failed:
+        return Outcome::Failed;
+      case NewFileResult::AlreadyExists:
+        // Another program made a file of that name since it was planned.
+        article.suffix = names_.claimAnotherFileName(article.directory, article.base,
+                                                     article.extension, article.suffix);
+        break;
+    }
+  }
 }
 
 void ArticleWriters::writeQueued() {
-  AcquireSRWLockExclusive(&lock_);
-  for (;;) {
-    while (!mayTake() && !(closing_ && queued_.empty())) {
-      ++writersWaiting_;
-      SleepConditionVariableSRW(&workChanged_, &lock_, INFINITE, 0);
-      --writersWaiting_;
-    }
-    if (!mayTake()) break;
-    auto [ticket, article] = std::move(queued_.front());
-    queued_.pop_front();
-    queuedBytes_ -= article.content.size();
-    takenBytes_ += article.content.size();
+  const auto onTaken = [this](const Queued& queued) {
+    takenBytes_ += queued.article.content.size();
     ++writing_;
-    Taken& taken = taken_[ticket];
-    wakeWalk();  // room in the queue
-    const bool wakeWriter = writersWaiting_ > 0 && mayTake();
-    ReleaseSRWLockExclusive(&lock_);
-    if (wakeWriter) WakeConditionVariable(&workChanged_);
-
-    // The first free name from the planned one on: another program may have taken it meanwhile.
-    Outcome outcome = Outcome::Failed;
+    taken_[queued.ticket];
+  };
+  while (std::optional<Queued> queued = queue_.take(onTaken)) {
     std::wstring path;
-    for (int suffix = article.suffix;; ++suffix) {
-      path = joinPath(article.directory, articleFileName(article.base, suffix, article.extension));
-      const NewFileResult result = writeNewFile(path, article.content);
-      if (result == NewFileResult::AlreadyExists) continue;
-      outcome = result == NewFileResult::Written    ? Outcome::Written
-                : result == NewFileResult::DiskFull ? Outcome::NoRoom
-                                                    : Outcome::Failed;
-      break;
-    }
-
-    AcquireSRWLockExclusive(&lock_);
-    taken.article = std::move(article);
-    taken.outcome = outcome;
-    taken.path = std::move(path);
-    --writing_;
-    if (outcome == Outcome::NoRoom && !oneAtATime_) {
-      oneAtATime_ = true;
-      rollBackPending_ = true;
-    }
-    if (rollBackPending_ && writing_ == 0) rollBackToFirstNoRoom();
-    countFinished();
-    wakeWalk();
-    // What is counted makes room for the writers that wait for the oldest article.
-    if (writersWaiting_ > 0 && mayTake()) WakeAllConditionVariable(&workChanged_);
+    const Outcome outcome = write(queued->article, path);
+    queue_.update([&](Queue::Held& queue) {
+      Taken& taken = taken_[queued->ticket];
+      taken.article = std::move(queued->article);
+      taken.outcome = outcome;
+      taken.path = std::move(path);
+      --writing_;
+      if (outcome == Outcome::NoRoom && !oneAtATime_) {
+        oneAtATime_ = true;
+        rollBackPending_ = true;
+      }
+      if (rollBackPending_ && writing_ == 0) rollBackToFirstNoRoom(queue);
+      countFinished();
+    });
   }
-  ReleaseSRWLockExclusive(&lock_);
 }
 
 void ArticleWriters::countFinished() {
@@ -163,10 +123,8 @@ void ArticleWriters::countFinished() {
       return;
     if (taken.outcome == Outcome::Written)
       ++written_;
-    else if (failures_.size() > ExportFailures::kListed)
-      ++unlistedFailures_;
     else
-      failures_.emplace_back(taken.article.failureOrder, std::move(taken.article.utf8Title));
+      failures_.addName(taken.article.failureOrder, taken.article.utf8Title);
     ++done_;
     takenBytes_ -= taken.article.content.size();
     taken_.erase(first);
@@ -178,13 +136,13 @@ void ArticleWriters::countFinished() {
 // planned after it. A single writer would have written it, and perhaps not the later one: so
 // every article from the first that found no room on is undone and queued again, and from then
 // on the writers take turns in order, whose outcome is a single writer's.
-void ArticleWriters::rollBackToFirstNoRoom() {
+void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
   countFinished();  // everything before it is final
   for (auto last = taken_.rbegin(); last != taken_.rend(); ++last) {
     Taken& taken = last->second;
     if (taken.outcome == Outcome::Written) DeleteFileW(longPathForm(taken.path).c_str());
-    queuedBytes_ += taken.article.content.size();
-    queued_.emplace_front(last->first, std::move(taken.article));
+    const size_t size = taken.article.content.size();
+    queue.putBack({last->first, std::move(taken.article)}, size);
   }
   taken_.clear();
   takenBytes_ = 0;

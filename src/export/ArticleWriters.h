@@ -4,26 +4,25 @@
 // create and write, and what they did is counted in the order the walk planned it.
 #pragma once
 
-#include <windows.h>
-
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "export/ExportUi.h"
+#include "export/PlannedNames.h"
+#include "win/HandOverQueue.h"
 
 struct PlannedArticle {
   std::wstring directory;
   std::wstring base;            // the file name before its suffix and extension
   std::wstring_view extension;  // L".txt" or L".md"
-  int suffix = -1;              // the first suffix to try, as articleFileName takes it
+  int suffix = -1;              // as articleFileName takes it, claimed in the planned names
   std::string content;
   size_t failureOrder = 0;  // its place among the export's failures
   std::string utf8Title;    // how a failure names it
@@ -34,30 +33,33 @@ class ArticleWriters {
   // As many writers as suit this machine: one per processor, at least 2 and at most 4.
   static int defaultCount();
 
-  explicit ArticleWriters(int count);
+  // `count` threads write what is queued under the names claimed in `names`, which outlives
+  // them. A stop ends a wait in add(); what was queued is still written.
+  ArticleWriters(int count, PlannedNames& names, std::stop_token stop);
   // Writes whatever is still queued, then ends the threads.
   ~ArticleWriters();
   ArticleWriters(const ArticleWriters&) = delete;
   ArticleWriters& operator=(const ArticleWriters&) = delete;
 
   // Queues `article`, first waiting while the queue is full (a few megabytes or a few dozen
-  // articles; a larger article goes alone). While it waits, `keepWaiting` is called every 50 ms
-  // and the wait is given up when it answers false (then false).
-  bool add(PlannedArticle article, const std::function<bool()>& keepWaiting);
-  // Waits until every queued article is written or has failed, calling `whileWaiting` every
-  // 50 ms.
-  void finish(const std::function<void()>& whileWaiting);
+  // articles; a larger article goes alone). False, and nothing queued, when the stop came first.
+  bool add(PlannedArticle article);
+  // Waits until every queued article is written or has failed, calling `onProgress` whenever
+  // more are done.
+  void finish(const std::function<void()>& onProgress = {});
 
   // Articles are counted in the order they were queued, each once every one before it is.
-  int done() const;
-  int written() const;
-  // The first few articles that could not be written, in the order queued: (failureOrder,
-  // title); more than a notice lists.
-  std::vector<std::pair<size_t, std::string>> failures() const;
-  // How many more could not be written.
-  int unlistedFailures() const;
+  int done() const { return done_; }
+  int written() const { return written_; }
+  // The articles that could not be written, in the order queued.
+  ExportFailures failures();
 
  private:
+  struct Queued {
+    std::uint64_t ticket;  // its place in the order queued
+    PlannedArticle article;
+  };
+  using Queue = HandOverQueue<Queued>;
   enum class Outcome { Writing, Written, Failed, NoRoom };
   // An article a writer has taken and that is not counted yet.
   struct Taken {
@@ -67,25 +69,17 @@ class ArticleWriters {
   };
 
   void writeQueued();
-  // With lock_ held.
-  bool mayTake() const;
+  // Writes `article` under its claimed name, or another the planned names give when that one
+  // was taken meanwhile; its suffix is then the one it was written with.
+  Outcome write(PlannedArticle& article, std::wstring& path);
+  // With the queue's lock held.
+  bool mayTake(const Queued& first) const;
   void countFinished();
-  void rollBackToFirstNoRoom();
-  // With lock_ held; waits for `workDone_` at most `milliseconds`, false when the time ran out.
-  bool waitForWriters(DWORD milliseconds);
-  // Wakes the walk when it waits; with lock_ held.
-  void wakeWalk();
+  void rollBackToFirstNoRoom(Queue::Held& queue);
 
-  // A thread is woken only when it waits: handing over an article costs next to nothing.
-  mutable SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE workChanged_ = CONDITION_VARIABLE_INIT;  // writers wait on it
-  CONDITION_VARIABLE workDone_ = CONDITION_VARIABLE_INIT;     // the walk waits on it
-  int writersWaiting_ = 0;
-  bool walkWaiting_ = false;
-  // The members from here to failures_ are touched only with lock_ held.
-  std::deque<std::pair<std::uint64_t, PlannedArticle>> queued_;  // by ticket, in order
-  size_t queuedBytes_ = 0;
-  std::uint64_t nextTicket_ = 0;
+  PlannedNames& names_;
+  std::uint64_t nextTicket_ = 0;  // the walk's alone
+  // The members from here to failures_ are touched only with the queue's lock held.
   std::map<std::uint64_t, Taken> taken_;  // by ticket
   size_t takenBytes_ = 0;
   std::uint64_t nextCounted_ = 0;
@@ -93,10 +87,10 @@ class ArticleWriters {
   // After the disk ran out of room: one writer at a time, in order, as a single writer would.
   bool oneAtATime_ = false;
   bool rollBackPending_ = false;
-  bool closing_ = false;
-  std::vector<std::pair<size_t, std::string>> failures_;
-  int unlistedFailures_ = 0;
+  ExportFailures failures_;
   std::atomic<int> done_ = 0;
   std::atomic<int> written_ = 0;
+  // After the state its gate reads; before the threads that take from it.
+  Queue queue_;
   std::vector<std::thread> threads_;
 };

@@ -1,4 +1,4 @@
-// The copy of the user's own book, made on a thread of its own.
+// The copy of the user's own book that an export reads.
 #include "export/BookCopy.h"
 
 #include <new>
@@ -22,34 +22,27 @@ BookFault faultOf(CopyResult result) {
   return BookFault::Unreadable;
 }
 
-// The book and the log that may hold its latest changes, as of one moment where that can be had.
-BookFault copyBook(const std::wstring& source, const std::wstring& target, std::stop_token stop) {
-  const BookReadLock oneMoment(source);
-  if (const BookFault fault =
-          faultOf(copyFileWide(source, target, true, stop, BookReadLock::kLockBytes));
-      fault != BookFault::None)
-    return fault;
-  for (const wchar_t* companion : {L"-wal", L"-journal"}) {
-    if (!fileExistsWide(source + companion)) continue;
+}  // namespace
+
+BookCopy::BookCopy() : path_(folder_.file(L"tmp.db")) {}
+
+BookFault BookCopy::make(const std::wstring& source, std::stop_token stop) {
+  if (!folder_.created()) return BookFault::WorkingSpace;
+  try {
+    const BookReadLock oneMoment(source);
     if (const BookFault fault =
-            faultOf(copyFileWide(source + companion, target + companion, true, stop));
+            faultOf(copyFileWide(source, path_, true, stop, BookReadLock::kLockBytes));
         fault != BookFault::None)
       return fault;
+    for (const wchar_t* companion : {L"-wal", L"-journal"}) {
+      if (!fileExistsWide(source + companion)) continue;
+      if (const BookFault fault =
+              faultOf(copyFileWide(source + companion, path_ + companion, true, stop));
+          fault != BookFault::None)
+        return fault;
+    }
+  } catch (const std::bad_alloc&) {
+    return BookFault::Unreadable;  // no memory left even for the copy's buffer
   }
   return BookFault::None;
 }
-
-}  // namespace
-
-BookCopy::BookCopy(std::wstring_view source)
-    : path_(folder_.file(L"tmp.db")),
-      result_(copied_.get_future().share()),
-      copier_([this, source = std::wstring(source)](std::stop_token stop) {
-        BookFault fault = BookFault::WorkingSpace;
-        try {
-          if (folder_.created()) fault = copyBook(source, path_, stop);
-        } catch (const std::bad_alloc&) {
-          fault = BookFault::Unreadable;  // no memory left even for the copy's buffer
-        }
-        copied_.set_value(fault);
-      }) {}

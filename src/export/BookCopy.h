@@ -1,35 +1,29 @@
-// The copy of the user's own book that an export reads: made in a private folder on a thread of
-// its own, so that it runs while the user chooses where the export goes.
+// The copy of the user's own book that an export reads, in a private folder that goes with it:
+// the user's book is only ever read.
 #pragma once
 
-#include <future>
+#include <stop_token>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "bookdb/BookFault.h"
 #include "win/TemporaryFolder.h"
 
 class BookCopy {
  public:
-  // Starts copying the book at `source`, with the journal or write-ahead log that may hold its
-  // latest changes.
-  explicit BookCopy(std::wstring_view source);
-  // A copy still running is stopped; the private folder goes with everything in it.
+  // Makes the private folder; the copy is made by make().
+  BookCopy();
+  // The folder goes with everything in it.
   ~BookCopy() = default;
   BookCopy(const BookCopy&) = delete;
   BookCopy& operator=(const BookCopy&) = delete;
 
-  // Ready once the copy has ended: None when the whole book was copied, otherwise what kept it
-  // from being copied. It stays valid after the copy is gone.
-  std::shared_future<BookFault> copied() const { return result_; }
+  // Copies the book at `source`, with the journal or write-ahead log that may hold its latest
+  // changes, as of one moment where that can be had. None when the whole book was copied,
+  // otherwise what kept it from being copied; a stop ends it with Stopped, nothing left behind.
+  BookFault make(const std::wstring& source, std::stop_token stop);
   const std::wstring& path() const { return path_; }
 
  private:
   TemporaryFolder folder_;
   std::wstring path_;
-  std::promise<BookFault> copied_;
-  std::shared_future<BookFault> result_;
-  // Last, so that it is stopped and joined before anything it uses goes.
-  std::jthread copier_;
 };

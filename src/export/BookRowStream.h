@@ -1,22 +1,25 @@
-// Reads a book on a thread of its own, from the moment it is there, a little ahead of the
-// thread that writes the files: first its folders, then the lookup of the folders' rows and how
-// many articles there are, then each folder's rows in order, then the end of that folder. Rows
-// cross between the two in batches of about a megabyte (one article alone when it is larger),
-// and a thread is woken only when it waits, so that handing a row over costs next to nothing.
+// Reads a book on a thread of its own, from the moment the export starts, a little ahead of the
+// walk: the copy of a user's own book first, then its folders, then the lookup of the folders'
+// rows and how many articles there are, then each folder's rows in order, then the end of that
+// folder. Everything crosses to the walk through one hand-over queue, rows in batches of about a
+// megabyte (one article alone when it is larger).
 #pragma once
 
-#include <windows.h>
-
-#include <atomic>
 #include <deque>
-#include <functional>
-#include <future>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "bookdb/BookReader.h"
+#include "export/BookCopy.h"
+#include "win/HandOverQueue.h"
+
+// Whose the database file is: the user's own is only ever read, through a copy; a private one
+// (the database 7-Zip unpacked into a temporary folder) is read in place.
+enum class BookFile { UsersOwn, Private };
 
 class BookRowStream {
  public:
@@ -29,7 +32,7 @@ class BookRowStream {
 
   // The book as first opened.
   struct Contents {
-    // Unreadable too when the book never arrived or cannot be opened. Nothing follows an
+    // Unreadable too when the book's copy failed or the book cannot be opened. Nothing follows an
     // Unreadable or TamperedIds book.
     BookReader::Status status = BookReader::Status::Unreadable;
     // With Unreadable: WorkingSpace when the book's copy could not be written.
@@ -48,53 +51,42 @@ class BookRowStream {
     std::vector<LostRows> lostRows;
   };
 
-  // Starts reading the book at `databasePath`, a private copy, once `arrived` is ready: it
-  // tells what kept the book from getting there, if anything. Without `arrived` the book is there
-  // already.
-  explicit BookRowStream(std::wstring databasePath, std::shared_future<BookFault> arrived = {});
-  // Stops the reading thread, cutting short whatever it reads, and waits for it.
+  // Starts reading the book at `databasePath`. The reading ends early at `stop`, and when the
+  // stream goes.
+  BookRowStream(std::wstring databasePath, BookFile file, std::stop_token stop);
+  // Ends the reading thread, cutting short whatever it does, and waits for it; the book's copy
+  // goes.
   ~BookRowStream();
   BookRowStream(const BookRowStream&) = delete;
   BookRowStream& operator=(const BookRowStream&) = delete;
 
-  // Waits for the book to be opened; while it waits, `keepWaiting` is called at least every
-  // 50 ms, and the wait is given up when it answers false (then null). The answer lives as long
-  // as the stream.
-  const Contents* contents(const std::function<bool()>& keepWaiting);
+  // Waits for the book to be opened: null when the stop came first. The answer lives as long as
+  // the stream.
+  const Contents* contents();
   // Waits for the overview, as contents() does. Only for a book that something follows.
-  std::optional<Overview> overview(const std::function<bool()>& keepWaiting);
-  // The next item, in the order of the folders. Waits as contents() does.
-  std::optional<Item> next(const std::function<bool()>& keepWaiting);
+  std::optional<Overview> overview();
+  // The next item, in the order of the folders: no value when the stop came first.
+  std::optional<Item> next();
 
  private:
+  using Handed = std::variant<Contents, Overview, Item>;
+
   void read();
   void readBook();
-  // Hands `value` to the writer under lock_, waking it when it waits.
-  template <typename T>
-  void publish(std::optional<T>& slot, T value);
-  // With lock_ held, waits for the reader until `ready` holds; false when given up.
-  bool waitForReader(const std::function<bool()>& ready, const std::function<bool()>& keepWaiting);
-  // Waits for room, then queues `item`; false when the stream is being stopped.
-  bool push(Item item);
+  bool hand(Handed handed, size_t bytes) { return queue_.put(std::move(handed), bytes); }
+  // The next thing handed over; no value when nothing more will come.
+  std::optional<Handed> nextHanded();
 
   const std::wstring databasePath_;
-  const std::shared_future<BookFault> arrived_;
-  // Set under lock_; also read by SQLite's steps on the reading thread, without it. Before the
-  // book, whose connection looks at it, so that it outlives the connection.
-  std::atomic<bool> stopping_ = false;
-  BookReader book_;  // the reading thread's alone
-  SRWLOCK lock_ = SRWLOCK_INIT;
-  CONDITION_VARIABLE itemsArrived_ = CONDITION_VARIABLE_INIT;  // or the contents, or the overview
-  CONDITION_VARIABLE roomMade_ = CONDITION_VARIABLE_INIT;
-  // The members from here to readerEnded_ are touched only with lock_ held; the contents, once
-  // set, never change.
+  // Requested by the export's stop or by the stream's end: the reader and its queue stop on it.
+  std::stop_source ending_;
+  std::stop_callback<std::function<void()>> onExportStop_;
+  std::optional<BookCopy> copy_;  // of a user's own book
+  BookReader book_;               // the reading thread's alone
+  HandOverQueue<Handed> queue_;
+  // The walk's alone.
   std::optional<Contents> contents_;
-  std::optional<Overview> overview_;
-  std::deque<Item> queued_;
-  size_t queuedBytes_ = 0;
-  bool readerWaiting_ = false;
-  bool writerWaiting_ = false;
-  bool readerEnded_ = false;  // whatever was not handed over by then never will be
-  std::deque<Item> taken_;    // the writer's batch, taken from queued_ in one go
+  std::deque<Handed> taken_;  // taken from the queue in one go
+  // Last, so that it ends before anything it uses goes.
   std::thread reader_;
 };

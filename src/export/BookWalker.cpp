@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bookdb/BookReader.h"
-#include "export/BookCopy.h"
 #include "export/BookRowStream.h"
 #include "export/ChapterList.h"
 #include "export/NameRule.h"
@@ -15,70 +14,41 @@
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
 
-namespace {
-
-// How many directories are made in a row before the window is let answer.
-constexpr size_t kDirectoriesBetweenPumps = 64;
-
-}  // namespace
-
 void BookWalker::run(std::wstring_view databasePath, BookFile file) {
   const ExportOptions options = ui_.options();
   // The user's own book is never opened for writing: the walk reads a copy of it, made while
   // the user chooses the folder. Reading starts meanwhile too, as soon as the book is there:
   // by the OK, the first files' rows are waiting.
-  std::optional<BookCopy> copy;
-  if (file == BookFile::UsersOwn) copy.emplace(databasePath);
   std::optional<BookRowStream> rows;
-  if (copy)
-    rows.emplace(copy->path(), copy->copied());
-  else
-    rows.emplace(std::wstring(databasePath));
+  rows.emplace(std::wstring(databasePath), file, stop_);
   const auto exportFolder = ui_.chooseExportFolder();
   if (!exportFolder) return;
-  if (ui_.stopRequested()) {
-    ui_.reportCancelled(0, 0);
+  if (stop_.stop_requested()) {
+    ui_.reportStopped(0, 0);
     return;
+  }
+  failures_ = ExportFailures();
+  nextOrder_ = 0;
+  unwritable_ = 0;
+  stopped_ = false;
+  written_ = 0;
+  total_ = 0;
+  std::optional<ExportError> error;
+  if (exportFolder->empty() || !isDirectoryWide(*exportFolder)) {
+    error = ExportError::FolderMissing;
+  } else {
+    const BusyScope busy(ui_);
+    error = walk(*rows, *exportFolder, options);
   }
   // The book is let go and its copy goes before the notice, which stays until the user closes
   // it.
-  const auto letGoOfTheBook = [&] {
-    rows.reset();
-    copy.reset();
-  };
-  failures_ = ExportFailures();
-  noted_.clear();
-  unlistedNoted_ = 0;
-  nextOrder_ = 0;
-  unwritable_ = 0;
-  cancelled_ = false;
-  written_ = 0;
-  total_ = 0;
-  std::optional<ExportStop> stop;
-  if (exportFolder->empty() || !isDirectoryWide(*exportFolder)) {
-    letGoOfTheBook();
-    stop = ExportStop::FolderMissing;
-  } else {
-    const BusyScope busy(ui_);
-    stop = walk(*rows, *exportFolder, options);
-    letGoOfTheBook();
-  }
-  if (stop)
-    ui_.reportStopped(*stop);
-  else if (cancelled_)
-    ui_.reportCancelled(written_, total_);
+  rows.reset();
+  if (error)
+    ui_.reportFailed(*error);
+  else if (stopped_)
+    ui_.reportStopped(written_, total_);
   else
     ui_.reportFinished(failures_);
-}
-
-bool BookWalker::keepWaiting() {
-  ui_.keepResponsive();
-  return !ui_.stopRequested();
-}
-
-bool BookWalker::stopped() {
-  cancelled_ = ui_.stopRequested();
-  return cancelled_;
 }
 
 void BookWalker::showProgress(const ArticleWriters& writers) {
@@ -88,50 +58,31 @@ void BookWalker::showProgress(const ArticleWriters& writers) {
 
 void BookWalker::note(std::string_view utf8Name, int lostArticles, int lostCategories) {
   const size_t order = nextOrder_++;
-  if (noted_.size() > ExportFailures::kListed)
-    unlistedNoted_ += lostArticles + lostCategories > 0 ? lostArticles + lostCategories : 1;
+  if (lostArticles > 0 || lostCategories > 0)
+    failures_.addLostRows(order, utf8Name, lostArticles, lostCategories);
+  else if (utf8Name.empty())
+    failures_.addDamagedBook(order);
   else
-    noted_.push_back({order, std::string(utf8Name), lostArticles, lostCategories});
+    failures_.addName(order, utf8Name);
 }
 
-void BookWalker::countFailures(const ArticleWriters& writers) {
-  // Each side keeps more than the notice lists: what either leaves out comes after the listed.
-  const auto written = writers.failures();
-  auto next = written.begin();
-  const auto countWrittenUpTo = [&](size_t order) {
-    for (; next != written.end() && next->first < order; ++next) failures_.addName(next->second);
-  };
-  for (const Noted& noted : noted_) {
-    countWrittenUpTo(noted.order);
-    if (noted.lostArticles > 0 || noted.lostCategories > 0)
-      failures_.addLostRows(noted.utf8Name, noted.lostArticles, noted.lostCategories);
-    else if (noted.utf8Name.empty())
-      failures_.addDamagedBook();
-    else
-      failures_.addName(noted.utf8Name);
-  }
-  countWrittenUpTo(nextOrder_);
-  failures_.addUnlisted(unlistedNoted_ + writers.unlistedFailures());
-}
-
-std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
-                                           const ExportOptions& options) {
-  // A stop is looked at whenever the walk waits for the reader and before each article.
-  const auto waiting = [this] { return keepWaiting(); };
-  const BookRowStream::Contents* contents = rows.contents(waiting);
+std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
+                                            const ExportOptions& options) {
+  // A stop ends every wait for the reader at once, and is looked at before each article.
+  const BookRowStream::Contents* contents = rows.contents();
   if (contents == nullptr) {
-    stopped();
+    stopped_ = true;
     return std::nullopt;
   }
   const BookRowStream::Contents& book = *contents;
   if (book.status == BookReader::Status::Unreadable)
-    return book.fault == BookFault::WorkingSpace ? ExportStop::NoWorkingSpace
-                                                 : ExportStop::UnreadableBook;
+    return book.fault == BookFault::WorkingSpace ? ExportError::NoWorkingSpace
+                                                 : ExportError::UnreadableBook;
   const std::vector<BookFolder>& folders = book.folders;
 
   ChapterList chapterList;
   if (options.exportChapterList && !chapterList.open(exportFolder)) note("toc.html");
-  if (book.status == BookReader::Status::TamperedIds) return ExportStop::UnsafeId;
+  if (book.status == BookReader::Status::TamperedIds) return ExportError::UnsafeId;
 
   // Every folder's directory is made before the first article, while the reader ends its lookup
   // and count if the choice was quicker: making them one after another is faster than making
@@ -148,58 +99,54 @@ std::optional<ExportStop> BookWalker::walk(BookRowStream& rows, const std::wstri
     names.directoryMade(path, made);
     folderDirectories.push_back(path);
     folderDirectoryMade.push_back(made != DirectoryMade::Failed);
-    if (folderDirectories.size() % kDirectoriesBetweenPumps == 0 && !keepWaiting()) {
-      stopped();
+    if (stop_.stop_requested()) {
+      stopped_ = true;
       return std::nullopt;
     }
   }
   // The directories' failures are named with their folders, after the damaged book.
-  const std::optional<BookRowStream::Overview> overviewRead = rows.overview(waiting);
+  const std::optional<BookRowStream::Overview> overviewRead = rows.overview();
   if (!overviewRead) {
-    stopped();
+    stopped_ = true;
     return std::nullopt;
   }
   const BookRowStream::Overview& overview = *overviewRead;
-  if (overview.fault == BookFault::WorkingSpace) return ExportStop::NoWorkingSpace;
+  if (overview.fault == BookFault::WorkingSpace) return ExportError::NoWorkingSpace;
   if (book.status == BookReader::Status::Damaged || overview.rowsLostUnplaced) note("");
   total_ = overview.articleCount;
   ui_.showProgress(0, total_);
 
-  std::optional<ExportStop> stop;
+  std::optional<ExportError> error;
   int done = 0;
   {
-    ArticleWriters writers(writerCount_);
-    stop = planArticles(rows, overview, folders, folderDirectories, folderDirectoryMade, names,
-                        writers, options, chapterList);
+    ArticleWriters writers(writerCount_, names, stop_);
+    error = planArticles(rows, overview, folders, folderDirectories, folderDirectoryMade, names,
+                         writers, options, chapterList);
     // Whatever was planned is written, even after a stop: toc.html lists it already, and the
     // queue is short.
-    writers.finish([&] {
-      showProgress(writers);
-      ui_.keepResponsive();
-    });
+    writers.finish([&] { showProgress(writers); });
     written_ = writers.written();
     done = writers.done() + unwritable_;
-    if (!stop && !cancelled_) showProgress(writers);
-    countFailures(writers);
+    if (!error && !stopped_) showProgress(writers);
+    failures_.merge(writers.failures());
   }
-  if (cancelled_) total_ = std::max(done, total_);
-  if (stop || cancelled_) {
+  if (stopped_) total_ = std::max(done, total_);
+  if (error || stopped_) {
     chapterList.close();
-    return stop;
+    return error;
   }
-  if (!chapterList.close()) failures_.addName("toc.html");
+  if (!chapterList.close()) failures_.addName(nextOrder_++, "toc.html");
   return std::nullopt;
 }
 
-std::optional<ExportStop> BookWalker::planArticles(
+std::optional<ExportError> BookWalker::planArticles(
     BookRowStream& rows, const BookRowStream::Overview& overview,
     const std::vector<BookFolder>& folders, const std::vector<std::wstring>& folderDirectories,
     const std::vector<bool>& folderDirectoryMade, PlannedNames& names, ArticleWriters& writers,
     const ExportOptions& options, ChapterList& chapterList) {
-  const auto waiting = [this] { return keepWaiting(); };
   // Until every file planned so far is written: what the disk shows is then what a single
   // writer would have left.
-  const auto settle = [&] { writers.finish([this] { ui_.keepResponsive(); }); };
+  const auto settle = [&] { writers.finish(); };
   for (size_t f = 0; f < folders.size(); ++f) {
     const BookFolder& folder = folders[f];
     const std::wstring& folderDirectory = folderDirectories[f];
@@ -213,14 +160,15 @@ std::optional<ExportStop> BookWalker::planArticles(
     int counter = 0;
     for (;;) {
       // Every article planned so far gets written whole; toc.html lists just those.
-      const std::optional<BookRowStream::Item> next = stopped() ? std::nullopt : rows.next(waiting);
+      std::optional<BookRowStream::Item> next;
+      if (!stop_.stop_requested()) next = rows.next();
       if (!next) {
-        stopped();
+        stopped_ = true;
         return std::nullopt;
       }
       BookRowStream::Item item = std::move(*next);
       if (item.endOfFolder) {
-        if (item.fault == BookFault::WorkingSpace) return ExportStop::NoWorkingSpace;
+        if (item.fault == BookFault::WorkingSpace) return ExportError::NoWorkingSpace;
         if (!item.folderComplete) note(folder.utf8Name);
         names.leave(directory);
         names.leave(folderDirectory);
@@ -259,8 +207,8 @@ std::optional<ExportStop> BookWalker::planArticles(
         PlannedArticle article{
             directory,    std::move(base),         extension, suffix, std::move(row.content),
             nextOrder_++, std::move(row.utf8Title)};
-        if (!writers.add(std::move(article), waiting)) {
-          stopped();
+        if (!writers.add(std::move(article))) {
+          stopped_ = true;
           return std::nullopt;
         }
       }

@@ -59,40 +59,37 @@ void ExportDriver::Run(std::wstring_view dropped) {
   if (single && dropped.ends_with(L".pwb")) {
     runPacked(dropped);
   } else if (single && dropped.ends_with(L".db")) {
-    BookWalker(ui_, writers_).run(dropped);
+    BookWalker(ui_, stop_, writers_).run(dropped);
   } else {
-    ui_.reportStopped(ExportStop::InvalidFile);
+    ui_.reportFailed(ExportError::InvalidFile);
   }
 }
 
 void ExportDriver::runPacked(std::wstring_view archive) {
   const std::optional<std::wstring> program = SevenZipUnpacker::FindProgram();
   if (!program) {
-    ui_.reportStopped(ExportStop::SevenZipMissing);
+    ui_.reportFailed(ExportError::SevenZipMissing);
     return;
   }
   const TemporaryFolder folder;
   const auto result = [&] {
     const BusyScope busy(ui_);
     if (!folder.created()) return SevenZipUnpacker::ExtractResult::NotStarted;
-    return SevenZipUnpacker::Extract(*program, std::wstring(archive), folder.path(), [this] {
-      ui_.keepResponsive();
-      return !ui_.stopRequested();
-    });
+    return SevenZipUnpacker::Extract(*program, std::wstring(archive), folder.path(), stop_);
   }();
   if (result == SevenZipUnpacker::ExtractResult::Stopped) {
-    ui_.reportCancelled(0, 0);
+    ui_.reportStopped(0, 0);
     return;
   }
   const std::wstring database = result == SevenZipUnpacker::ExtractResult::Extracted
                                     ? unpackedDatabase(folder.path(), archive)
                                     : std::wstring();
   if (database.empty()) {
-    ui_.reportStopped(ExportStop::UnpackFailed);
+    ui_.reportFailed(ExportError::UnpackFailed);
     return;
   }
   // The unpacked database is the export's own, removed with its folder: read it where it is,
   // whatever attributes the archive gave it.
   SetFileAttributesW(longPathForm(database).c_str(), FILE_ATTRIBUTE_NORMAL);
-  BookWalker(ui_, writers_).run(database, BookFile::Private);
+  BookWalker(ui_, stop_, writers_).run(database, BookFile::Private);
 }

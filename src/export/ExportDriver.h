@@ -2,6 +2,7 @@
 // in place.
 #pragma once
 
+#include <stop_token>
 #include <string_view>
 
 #include "export/ArticleWriters.h"
@@ -9,9 +10,10 @@
 
 class ExportDriver {
  public:
-  // `writers` threads write the files (see ArticleWriters).
-  explicit ExportDriver(ExportUi& ui, int writers = ArticleWriters::defaultCount())
-      : ui_(ui), writers_(writers) {}
+  // The export ends early at `stop`; `writers` threads write the files (see ArticleWriters).
+  explicit ExportDriver(ExportUi& ui, std::stop_token stop = {},
+                        int writers = ArticleWriters::defaultCount())
+      : ui_(ui), stop_(std::move(stop)), writers_(writers) {}
   // `dropped` is one path, or several each followed by CR LF (refused).
   void Run(std::wstring_view dropped);
 
@@ -19,5 +21,6 @@ class ExportDriver {
   void runPacked(std::wstring_view archive);
 
   ExportUi& ui_;
+  const std::stop_token stop_;
   const int writers_;
 };

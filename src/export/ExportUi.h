@@ -3,6 +3,7 @@
 // tests implement it with a recorder.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@ struct ExportOptions {
   bool numberFileNames = false;    // "1. title.txt"
 };
 
-// Why an export ended before writing anything more.
-enum class ExportStop {
+// What kept an export from going on: each ends it with a notice of its own.
+enum class ExportError {
   InvalidFile,      // not one file ending in ".pwb" or ".db"
   SevenZipMissing,  // a packed book, and no 7-Zip installed
   UnpackFailed,     // 7-Zip could not be started or could not unpack the book
@@ -25,11 +26,13 @@ enum class ExportStop {
                     // disk; the book itself may well be sound
 };
 
-// What an export that ran to its end could not write: how much, and the first few by name.
+// What an export could not write: how much, and the first few in the book's order by name. Each
+// failure comes with its place in that order, from whichever thread found it, in any order.
 class ExportFailures {
  public:
   static constexpr size_t kListed = 5;
   struct Item {
+    size_t order = 0;          // its place in the book's order
     std::string utf8Name;      // a folder, category or article, or toc.html
     bool damagedBook = false;  // instead of a name: rows of the book could not be read
     // With a folder's name: at most this many of its rows could not be read.
@@ -37,34 +40,39 @@ class ExportFailures {
     int lostCategories = 0;
   };
 
-  void addName(std::string_view utf8Name) { add({std::string(utf8Name)}, 1); }
-  void addDamagedBook() { add({std::string(), true}, 1); }
+  void addName(size_t order, std::string_view utf8Name) { add({order, std::string(utf8Name)}, 1); }
+  void addDamagedBook(size_t order) { add({order, std::string(), true}, 1); }
   // Each lost row counts as one failure.
-  void addLostRows(std::string_view utf8Folder, int articles, int categories) {
-    add({std::string(utf8Folder), false, articles, categories}, articles + categories);
+  void addLostRows(size_t order, std::string_view utf8Folder, int articles, int categories) {
+    add({order, std::string(utf8Folder), false, articles, categories}, articles + categories);
   }
-  // Failures that come after the listed ones, counted but not named.
-  void addUnlisted(int count) {
-    count_ += count;
-    if (count > 0) moreThanListed_ = true;
+  // Adds the failures `other` counted.
+  void merge(const ExportFailures& other) {
+    for (const Item& item : other.listed_) add(item, 0);
+    count_ += other.count_;
+    moreThanListed_ = moreThanListed_ || other.moreThanListed_;
   }
   int count() const { return count_; }
+  // The first few, in the book's order.
   const std::vector<Item>& listed() const { return listed_; }
-  // Some failures did not fit in the list.
+  // Some failures are not listed.
   bool moreThanListed() const { return moreThanListed_; }
 
  private:
   void add(Item item, int count) {
     count_ += count;
-    if (listed_.size() < kListed)
-      listed_.push_back(std::move(item));
-    else
+    const auto place = std::find_if(listed_.begin(), listed_.end(),
+                                    [&](const Item& listed) { return listed.order > item.order; });
+    listed_.insert(place, std::move(item));
+    if (listed_.size() > kListed) {
+      listed_.pop_back();
       moreThanListed_ = true;
+    }
   }
 
   int count_ = 0;
   bool moreThanListed_ = false;
-  std::vector<Item> listed_;
+  std::vector<Item> listed_;  // by order
 };
 
 class ExportUi {
@@ -75,23 +83,19 @@ class ExportUi {
   // The export folder the user chose: no value when cancelled, an empty path when the choice
   // has no file-system path.
   virtual std::optional<std::wstring> chooseExportFolder() = 0;
-  // The export stopped early; returns when the user has been told.
-  virtual void reportStopped(ExportStop why) = 0;
+  // The export could not go on; returns when the user has been told.
+  virtual void reportFailed(ExportError why) = 0;
   // The export ran to its end, perhaps with failures; returns when the user has been told.
   virtual void reportFinished(const ExportFailures& failures) = 0;
-  // The export stopped when asked, having written `written` of the book's `total` articles (0 of
-  // 0 when it stopped before it began writing); returns when the user has been told.
-  virtual void reportCancelled(int written, int total) = 0;
-  // Whether the export is asked to stop: looked at before each article and while it waits. It
-  // then stops where it is, with every file it wrote whole.
-  virtual bool stopRequested() = 0;
+  // The export was stopped (by the user, or by Windows ending the session) having written
+  // `written` of the book's `total` articles (0 of 0 when it stopped before it began writing);
+  // returns when the user has been told.
+  virtual void reportStopped(int written, int total) = 0;
   // The wait cursor; the window takes no input while busy.
   virtual void setBusy(bool busy) = 0;
   // The export has written `done` of `total` articles. Called for every article: the user
   // interface decides how often to show it.
   virtual void showProgress(int done, int total) = 0;
-  // Lets the window repaint and answer the system while the export waits.
-  virtual void keepResponsive() = 0;
 };
 
 // Busy for as long as it lives.

@@ -1,7 +1,11 @@
 // The names each directory of an export holds, or will hold once the writers are done, as the
-// file system compares them (ignoring case). The walk names every file from it as it plans the
-// file, so that no name depends on which writer is faster.
+// file system compares them (ignoring case): the one place where a file's name is decided. The
+// walk names every file from it as it plans the file, so that no name depends on which writer is
+// faster; a writer that finds its file's name taken by another program meanwhile asks it for
+// another. Safe to use from several threads.
 #pragma once
+
+#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -12,6 +16,10 @@
 
 class PlannedNames {
  public:
+  PlannedNames() = default;
+  PlannedNames(const PlannedNames&) = delete;
+  PlannedNames& operator=(const PlannedNames&) = delete;
+
   // `directory` has just been made (it holds nothing) or was found already there (its names are
   // read once, when first needed).
   void directoryMade(const std::wstring& directory, DirectoryMade how);
@@ -19,6 +27,11 @@ class PlannedNames {
   // `directory` does not hold; from now on it holds that name.
   int claimFileName(const std::wstring& directory, std::wstring_view base,
                     std::wstring_view extension);
+  // The name claimed with suffix `taken` turned out to be taken on the disk when its file was
+  // written: another program made it meanwhile. Claims the first name the directory does not
+  // hold now, as claimFileName does, and returns its suffix.
+  int claimAnotherFileName(const std::wstring& directory, std::wstring_view base,
+                           std::wstring_view extension, int taken);
   // Whether `name` is a file this export planned in `directory`: it may not be written yet.
   bool plannedFile(const std::wstring& directory, std::wstring_view name);
   // `directory` holds the directory `name` from now on.
@@ -33,8 +46,10 @@ class PlannedNames {
  private:
   // Name key: whether it is a file this export planned.
   using Names = std::unordered_map<std::wstring, bool>;
+  // With lock_ held.
   Names& namesIn(const std::wstring& directory);
 
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
   std::unordered_set<std::wstring> left_;                // path keys
 };

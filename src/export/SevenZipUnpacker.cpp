@@ -72,8 +72,8 @@ UniqueHandle jobThatEndsItsProcessesWithUs() {
 }  // namespace
 
 RunResult Run(const std::wstring& program, const std::wstring& arguments,
-              const std::wstring& workingFolder, const std::function<bool()>& goOn,
-              unsigned long& exitCode) {
+              const std::wstring& workingFolder, std::stop_token stop, unsigned long& exitCode) {
+  if (stop.stop_requested()) return RunResult::Stopped;
   // Without messages and progress 7-Zip never prints a file name, which it cannot do for a name
   // its console's code page lacks: it would stop there.
   std::wstring commandLine = L"\"" + program + L"\" " + arguments + L" -bso0 -bsp0";
@@ -93,16 +93,22 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments,
   // it runs without one.
   const UniqueHandle job = jobThatEndsItsProcessesWithUs();
   if (job) AssignProcessToJobObject(job.get(), processHandle.get());
+  // The stop sets an event the wait wakes on. Where none can be had, 7-Zip is waited for to its
+  // end.
+  const UniqueHandle stopped(stop.stop_possible() ? CreateEventW(nullptr, TRUE, FALSE, nullptr)
+                                                  : nullptr);
+  const std::stop_callback onStop(stop, [&stopped] {
+    if (stopped) SetEvent(stopped.get());
+  });
   ResumeThread(threadHandle.get());
-  const HANDLE waitOn = processHandle.get();
-  while (MsgWaitForMultipleObjects(1, &waitOn, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0) {
-    if (!goOn()) {
-      // Ended by the handle we were given, never looked up by name; waited for, so that the
-      // files it holds open can be removed.
-      TerminateProcess(processHandle.get(), 1);
-      WaitForSingleObject(processHandle.get(), 5000);
-      return RunResult::Stopped;
-    }
+  const HANDLE waitOn[] = {processHandle.get(), stopped.get()};
+  const DWORD woken = WaitForMultipleObjects(stopped ? 2 : 1, waitOn, FALSE, INFINITE);
+  if (woken != WAIT_OBJECT_0) {
+    // Ended by the handle we were given, never looked up by name; waited for, so that the files
+    // it holds open can be removed.
+    TerminateProcess(processHandle.get(), 1);
+    WaitForSingleObject(processHandle.get(), 5000);
+    return woken == WAIT_OBJECT_0 + 1 ? RunResult::Stopped : RunResult::NotStarted;
   }
   DWORD code = 0;
   GetExitCodeProcess(processHandle.get(), &code);
@@ -111,12 +117,12 @@ RunResult Run(const std::wstring& program, const std::wstring& arguments,
 }
 
 ExtractResult Extract(const std::wstring& program, const std::wstring& archive,
-                      const std::wstring& outputFolder, const std::function<bool()>& goOn) {
+                      const std::wstring& outputFolder, std::stop_token stop) {
   // "-p" gives an empty password: an encrypted book then fails at once instead of 7-Zip
   // waiting for a password on a console nobody sees.
   unsigned long exitCode = 0;
-  switch (Run(program, L"e \"" + archive + L"\" -o\"" + outputFolder + L"\" -y -p", L"", goOn,
-              exitCode)) {
+  switch (Run(program, L"e \"" + archive + L"\" -o\"" + outputFolder + L"\" -y -p", L"",
+              std::move(stop), exitCode)) {
     case RunResult::NotStarted:
       return ExtractResult::NotStarted;
     case RunResult::Stopped:

@@ -1,8 +1,8 @@
 // Unpacking a packed book (.pwb, a 7-Zip archive) with the 7-Zip installed on the machine.
 #pragma once
 
-#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace SevenZipUnpacker {
@@ -15,25 +15,21 @@ std::optional<std::wstring> FindProgram();
 enum class ExtractResult {
   NotStarted,  // 7-Zip could not be started
   Failed,      // 7-Zip reported a fatal error: damaged or encrypted archive, and the like
-  Stopped,     // asked to stop: 7-Zip was ended where it was
+  Stopped,     // the export was stopped: 7-Zip was ended where it was
   Extracted,
 };
 
 enum class RunResult { NotStarted, Stopped, Ended };
 
 // Runs 7-Zip (`program`) hidden with `arguments` in `workingFolder` (this program's current
-// folder when empty), its messages and progress off, and waits until it ends, calling `goOn`
-// whenever messages arrive for this thread and at least every 50 ms: when it answers false,
-// 7-Zip is ended. With Ended, `exitCode` is 7-Zip's: 0 no error, 1 warnings only, 2 and above
-// fatal.
+// folder when empty), its messages and progress off, and waits until it ends; a stop ends 7-Zip
+// at once. With Ended, `exitCode` is 7-Zip's: 0 no error, 1 warnings only, 2 and above fatal.
 RunResult Run(const std::wstring& program, const std::wstring& arguments,
-              const std::wstring& workingFolder, const std::function<bool()>& goOn,
-              unsigned long& exitCode);
+              const std::wstring& workingFolder, std::stop_token stop, unsigned long& exitCode);
 
 // Extracts every file of `archive`, without its folders, into `outputFolder`, overwriting, and
-// waits until 7-Zip ends, calling `goOn` whenever messages arrive for this thread and at least
-// every 50 ms: when it answers false, 7-Zip is ended and the extraction stops.
+// waits until 7-Zip ends; a stop ends 7-Zip at once, and the extraction with it.
 ExtractResult Extract(const std::wstring& program, const std::wstring& archive,
-                      const std::wstring& outputFolder, const std::function<bool()>& goOn);
+                      const std::wstring& outputFolder, std::stop_token stop);
 
 }  // namespace SevenZipUnpacker

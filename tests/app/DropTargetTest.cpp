@@ -41,7 +41,7 @@ class DropTargetTest : public WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     window_.setExportRunner(
-        [this](const std::wstring& text, ExportUi&) { dropped_.push_back(text); });
+        [this](const std::wstring& text, ExportUi&, std::stop_token) { dropped_.push_back(text); });
   }
 
   // Drags `data` over the window and drops it; returns the effects of enter and drop.

@@ -25,6 +25,16 @@ struct ItemList {
 
 class FolderChooserTest : public WindowTest {
  protected:
+  // Exports `book` as the program does, on the export's own thread, and answers the window until
+  // it has ended.
+  void exportThroughTheWindow(const std::wstring& book) {
+    window_.setExportRunner([](const std::wstring& dropped, ExportUi& ui, std::stop_token stop) {
+      BookWalker(ui, std::move(stop)).run(dropped);
+    });
+    ASSERT_TRUE(window_.startExport(book));
+    EXPECT_TRUE(waitForExportToEnd());
+  }
+
   TempDir dir_{L"导出 😀 한국어"};
 };
 
@@ -46,7 +56,7 @@ TEST_F(FolderChooserTest, ItemListGivesTheWholePath) {
 
 TEST_F(FolderChooserTest, ChosenFolderWithAnyCharactersComesBackWhole) {
   const FolderChooserAnswerer answerer({dir_.path()});
-  AppUi ui(window_);
+  AppUi ui(window_, {});
   EXPECT_EQ(ui.chooseExportFolder(), dir_.path());
   EXPECT_TRUE(answerer.answered());
   EXPECT_TRUE(answerer.okEnabled());
@@ -55,7 +65,7 @@ TEST_F(FolderChooserTest, ChosenFolderWithAnyCharactersComesBackWhole) {
 
 TEST_F(FolderChooserTest, CancelGivesNoFolder) {
   const FolderChooserAnswerer answerer({L"", nullptr, true});
-  AppUi ui(window_);
+  AppUi ui(window_, {});
   EXPECT_EQ(ui.chooseExportFolder(), std::nullopt);
   EXPECT_TRUE(answerer.answered());
 }
@@ -66,11 +76,10 @@ TEST_F(FolderChooserTest, ChoiceWithoutFileSystemPathIsReportedAsMissing) {
   const ItemList item(computer);
   TempDir books;
   BookBuilder(books / L"b.db").folder("f", "卷");
-  AppUi ui(window_);
   MessageBoxWatcher notices(20);
   {
     const FolderChooserAnswerer answerer({L"", item.item});
-    BookWalker(ui).run(books / L"b.db");
+    exportThroughTheWindow(books / L"b.db");
     // Only folders of the file system can be chosen; were OK pressed all the same, the export
     // says that the folder is not there.
     EXPECT_FALSE(answerer.okEnabled());
@@ -85,11 +94,10 @@ TEST_F(FolderChooserTest, WholeExportIntoAFolderOutsideTheCodePage) {
   TempDir books;
   BookBuilder(books / L"b.db").folder("f", "第一卷").article("f", "序章 😀", "txt", 1, "正文");
   window_.setChecked(Command::ToggleChapterList, true);
-  AppUi ui(window_);
   MessageBoxWatcher notices(20);
   {
     const FolderChooserAnswerer answerer({dir_.path()});
-    BookWalker(ui).run(books / L"b.db");
+    exportThroughTheWindow(books / L"b.db");
   }
   const auto seen = notices.seen();
   ASSERT_EQ(seen.size(), 1u);

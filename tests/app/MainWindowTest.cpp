@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, MenusHaveTheirTextsStatesAndMnemonics) {
 }
 
 TEST_F(MainWindowTest, OptionsToggleAndTheEngineReadsThem) {
-  AppUi ui(window_);
+  AppUi ui(window_, {});
   EXPECT_FALSE(ui.options().exportChapterList);
   EXPECT_FALSE(ui.options().numberFileNames);
   command(Command::ToggleChapterList);
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, DropRunsItsExportAfterTheDragWithNoDropsMeanwhile) {
   std::vector<std::wstring> dropped;
   const UniqueHandle exporting(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  window_.setExportRunner([&](const std::wstring& text, ExportUi&) {
+  window_.setExportRunner([&](const std::wstring& text, ExportUi&, std::stop_token) {
     dropped.push_back(text);
     SetEvent(exporting.get());
     WaitForSingleObject(release.get(), 10000);
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, OpenItemHandsTheChosenFileOnAsADrop) {
   writeFileBytes(dir / L"春秋.db", "x");
   std::vector<std::wstring> exported;
   const UniqueHandle release(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-  window_.setExportRunner([&](const std::wstring& dropped, ExportUi&) {
+  window_.setExportRunner([&](const std::wstring& dropped, ExportUi&, std::stop_token) {
     exported.push_back(dropped);
     WaitForSingleObject(release.get(), 10000);
   });

@@ -85,8 +85,9 @@ class ProgressTest : public WindowTest {
   // Runs the walk through the real window, answering the chooser and the notice (and No to
   // the question whether to stop).
   std::vector<SeenMessageBox> exportBook(const std::wstring& book) {
-    window_.setExportRunner(
-        [](const std::wstring& dropped, ExportUi& ui) { BookWalker(ui).run(dropped); });
+    window_.setExportRunner([](const std::wstring& dropped, ExportUi& ui, std::stop_token stop) {
+      BookWalker(ui, std::move(stop)).run(dropped);
+    });
     MessageBoxWatcher notices(20);
     const FolderChooserAnswerer answerer({out_.path()});
     EXPECT_TRUE(window_.startExport(book));

@@ -35,8 +35,9 @@ class StopTest : public WindowTest {
     builder.exec("BEGIN").folder("f", "卷");
     for (int n = 1; n <= kArticles; ++n) builder.article("f", titleOf(n), "txt", n, contentOf(n));
     builder.exec("COMMIT").finish();
-    window_.setExportRunner(
-        [](const std::wstring& dropped, ExportUi& ui) { BookWalker(ui).run(dropped); });
+    window_.setExportRunner([](const std::wstring& dropped, ExportUi& ui, std::stop_token stop) {
+      BookWalker(ui, std::move(stop)).run(dropped);
+    });
   }
 
   // Starts the export of the long book; `midway` runs on another thread once the window shows
@@ -119,7 +120,7 @@ TEST_F(StopTest, ACloseOrEscAnsweredYesStopsWithEveryWrittenFileWhole) {
 // Closed once the export has told its end, while it still tidies up (a packed book's unpacked
 // copy is removed after the notice): nobody is asked whether to stop, and the window goes.
 TEST_F(StopTest, AnExportThatHasToldItsEndIsNotAskedAbout) {
-  window_.setExportRunner([](const std::wstring&, ExportUi& ui) {
+  window_.setExportRunner([](const std::wstring&, ExportUi& ui, std::stop_token) {
     ui.reportFinished(ExportFailures());
     Sleep(1000);
   });

@@ -1,7 +1,7 @@
 // Opening and closing book databases by their paths.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 
 #include "bookdb/SqliteDB.h"
 #include "support/BookBuilder.h"
@@ -95,15 +95,15 @@ TEST(SqliteDBTest, CloseReportsOpenStatementsAndForgetsTheConnection) {
 TEST(SqliteDBTest, StopCutsShortTheRunningQueryAndLaterOnes) {
   SqliteDB db;
   ASSERT_TRUE(db.Open(L":memory:", true));
-  std::atomic<bool> stop = false;
-  db.stopWhen(stop);
+  std::stop_source stop;
+  db.stopWhen(stop.get_token());
   constexpr const char* kMillionRows =
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
       "SELECT i FROM n";
   auto rows = db.Query(kMillionRows);
   int read = 0;
   while (rows.MoveNext())
-    if (++read == 10) stop = true;
+    if (++read == 10) stop.request_stop();
   EXPECT_TRUE(rows.failed());
   EXPECT_LT(read, 1000);
   auto later = db.Query(kMillionRows);

@@ -1,10 +1,9 @@
-// The book read on a thread of its own, once it is there: its folders, the count, then every row
-// in order, folder by folder, however large.
+// The book read on a thread of its own: a copy of the user's own book first, then its folders,
+// the count, then every row in order, folder by folder, however large.
 #include "export/BookRowStream.h"
 
 #include <gtest/gtest.h>
-
-#include <future>
+#include <windows.h>
 
 #include "support/BookBuilder.h"
 #include "support/TempDir.h"
@@ -27,6 +26,7 @@ class BookRowStreamTest : public ::testing::Test {
 
   std::wstring bookPath() const { return dir_ / L"book.db"; }
 
+  PrivateTempDirectory temp_;
   TempDir dir_;
 };
 
@@ -35,79 +35,66 @@ TEST_F(BookRowStreamTest, EveryRowArrivesInOrderFolderByFolder) {
   for (int n = 1; n <= 3000; ++n) expected.push_back("篇" + std::to_string(n));
   expected.insert(expected.end(), {"end", "前", "长", "后", "end", "end"});
 
-  std::vector<std::string> seen;
-  size_t largest = 0;
-  BookRowStream rows(bookPath());
-  const auto keepWaiting = [] { return true; };
-  const auto& contents = *rows.contents(keepWaiting);
-  EXPECT_EQ(contents.status, BookReader::Status::Complete);
-  ASSERT_EQ(contents.folders.size(), 3u);
-  EXPECT_EQ(contents.folders[1].utf8Name, "大");
-  const auto overview = *rows.overview(keepWaiting);
-  EXPECT_EQ(overview.articleCount, 3003);
-  EXPECT_EQ(overview.fault, BookFault::None);
-  EXPECT_FALSE(overview.rowsLostUnplaced);
-  EXPECT_TRUE(overview.lostRows.empty());
-  while (seen.size() < expected.size()) {
-    const auto item = *rows.next(keepWaiting);
-    EXPECT_TRUE(item.folderComplete);
-    seen.push_back(item.endOfFolder ? "end" : item.row.utf8Title);
-    largest = std::max(largest, item.row.content.size());
+  for (const BookFile file : {BookFile::Private, BookFile::UsersOwn}) {
+    SCOPED_TRACE(file == BookFile::Private ? "read in place" : "read through a copy");
+    std::vector<std::string> seen;
+    size_t largest = 0;
+    BookRowStream rows(bookPath(), file, {});
+    const auto& contents = *rows.contents();
+    EXPECT_EQ(contents.status, BookReader::Status::Complete);
+    ASSERT_EQ(contents.folders.size(), 3u);
+    EXPECT_EQ(contents.folders[1].utf8Name, "大");
+    const auto overview = *rows.overview();
+    EXPECT_EQ(overview.articleCount, 3003);
+    EXPECT_EQ(overview.fault, BookFault::None);
+    EXPECT_FALSE(overview.rowsLostUnplaced);
+    EXPECT_TRUE(overview.lostRows.empty());
+    while (seen.size() < expected.size()) {
+      const auto item = *rows.next();
+      EXPECT_TRUE(item.folderComplete);
+      seen.push_back(item.endOfFolder ? "end" : item.row.utf8Title);
+      largest = std::max(largest, item.row.content.size());
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(largest, static_cast<size_t>(6 << 20));
   }
-  EXPECT_EQ(seen, expected);
-  EXPECT_EQ(largest, static_cast<size_t>(6 << 20));
 }
 
-// A copy of the book may still be on its way, or fail to get there.
-TEST_F(BookRowStreamTest, ReadingWaitsForTheBookToArrive) {
+// The user's own book is copied before it is read; a copy that fails is told.
+TEST_F(BookRowStreamTest, ACopyThatFailsIsTold) {
   const struct {
     const char* name;
-    BookFault arrival;
-    BookReader::Status status;
+    std::wstring book;
+    std::wstring temporaryFolder;
+    BookFault fault;
   } cases[] = {
-      {"arrives", BookFault::None, BookReader::Status::Complete},
-      {"cannot be read", BookFault::Unreadable, BookReader::Status::Unreadable},
-      {"cannot be written", BookFault::WorkingSpace, BookReader::Status::Unreadable},
+      {"cannot be read", dir_ / L"missing.db", temp_.path(), BookFault::Unreadable},
+      {"cannot be written", bookPath(), temp_.path() + L"\\不存在", BookFault::WorkingSpace},
   };
+  const auto before = temp_.entries();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::promise<BookFault> arrival;
-    BookRowStream rows(bookPath(), arrival.get_future().share());
-    int waits = 0;
-    const auto& contents = *rows.contents([&] {
-      if (++waits == 2) arrival.set_value(c.arrival);
-      return true;
-    });
-    EXPECT_GE(waits, 2);
-    EXPECT_EQ(contents.status, c.status);
-    EXPECT_EQ(contents.fault, c.arrival);
-    if (c.arrival == BookFault::None) {
-      EXPECT_EQ(rows.overview([] { return true; })->articleCount, 3003);
-    }
+    SetEnvironmentVariableW(L"TMP", c.temporaryFolder.c_str());
+    BookRowStream rows(c.book, BookFile::UsersOwn, {});
+    const auto& contents = *rows.contents();
+    SetEnvironmentVariableW(L"TMP", temp_.path().c_str());
+    EXPECT_EQ(contents.status, BookReader::Status::Unreadable);
+    EXPECT_EQ(contents.fault, c.fault);
   }
+  EXPECT_EQ(temp_.entries(), before);
 }
 
-// A writer that is asked to stop gives up waiting for a reader that is slow to come.
-TEST_F(BookRowStreamTest, AWaitIsGivenUpWhenAsked) {
-  std::promise<BookFault> arrival;
-  BookRowStream rows(bookPath(), arrival.get_future().share());
-  int waits = 0;
-  EXPECT_EQ(rows.contents([&] { return ++waits < 3; }), nullptr);
-  EXPECT_EQ(waits, 3);
-}
-
-// Left while it waits for the book, reads the folders' rows or has filled its batch, a stream
-// stops its reader at once.
-TEST_F(BookRowStreamTest, AStreamLeftEarlyStopsItsReader) {
-  {
-    std::promise<BookFault> arrival;
-    BookRowStream rows(bookPath(), arrival.get_future().share());
-  }
+// Left while it copies the book, reads the folders' rows or has filled its batch, a stream ends
+// its reader at once and leaves nothing behind.
+TEST_F(BookRowStreamTest, AStreamLeftEarlyEndsItsReader) {
+  writeFileBytes(dir_ / L"large.db", std::string(256 << 20, 'x'));
+  const auto before = temp_.entries();
+  { BookRowStream rows(dir_ / L"large.db", BookFile::UsersOwn, {}); }
   for (int taken = 0; taken < 3; ++taken) {
-    BookRowStream rows(bookPath());
-    for (int i = 0; i < taken; ++i) rows.next([] { return true; });
+    BookRowStream rows(bookPath(), BookFile::Private, {});
+    for (int i = 0; i < taken; ++i) rows.next();
   }
-  SUCCEED() << "every reader stopped";
+  EXPECT_EQ(temp_.entries(), before);
 }
 
 }  // namespace

@@ -402,8 +402,8 @@ TEST_F(BookWalkerTest, BooksWhoseTablesAreNotOrdinaryTablesAreUnreadable) {
   EXPECT_EQ(lastNoticeText(), L"完成。");
 }
 
-// A stop is looked at before each article and while the walk waits: wherever it comes, every
-// file written is a whole article, toc.html lists just those, and the notice counts them.
+// A stop ends every wait of the walk and is looked at before each article: wherever it comes,
+// every file written is a whole article, toc.html lists just those, and the notice counts them.
 TEST_F(BookWalkerTest, AStopAtAnyMomentLeavesOnlyWholeArticles) {
   BookBuilder builder(bookPath());
   builder.folder("f1", "甲").folder("f2", "乙");
@@ -420,14 +420,15 @@ TEST_F(BookWalkerTest, AStopAtAnyMomentLeavesOnlyWholeArticles) {
   const auto before = temp_.entries();
   std::srand(20261211);
   for (int round = 0; round < 12; ++round) {
-    const int stopAt = 1 + std::rand() % 170;
-    SCOPED_TRACE("stop at look " + std::to_string(stopAt));
+    const int stopAt = 1 + std::rand() % 154;  // the calls before the last article's progress
+    SCOPED_TRACE("stop at call " + std::to_string(stopAt));
     removeDirectoryTree(out_.path());
     createDirectoryTree(out_.path());
     ui_.notices.clear();
-    int looks = 0;
-    ui_.stopWhen = [&] { return ++looks >= stopAt; };
-    BookWalker(ui_).run(bookPath());
+    int calls = 0;
+    ui_.stop = std::stop_source();
+    ui_.stopWhen = [&] { return ++calls >= stopAt; };
+    BookWalker(ui_, ui_.stop.get_token()).run(bookPath());
     int written = 0;
     for (const auto& [name, bytes] : exported()) {
       if (name.ends_with("/") || name == "toc.html") continue;

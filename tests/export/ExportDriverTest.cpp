@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <thread>
+
 #include "export/SevenZipUnpacker.h"
 #include "support/BookBuilder.h"
 #include "support/Processes.h"
@@ -198,8 +200,12 @@ TEST_F(ExportDriverTest, AStopWhileSevenZipUnpacksEndsItAndLeavesNothing) {
   pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
   const auto before = temp_.entries();
   const DWORD start = GetTickCount();
-  ui_.stopWhen = [&] { return GetTickCount() - start > 100; };
-  ExportDriver(ui_).Run(work_ / L"Big.pwb");
+  std::thread user([&] {
+    Sleep(100);
+    ui_.stop.request_stop();
+  });
+  ExportDriver(ui_, ui_.stop.get_token()).Run(work_ / L"Big.pwb");
+  user.join();
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"已停止导出。"});
   EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "notice"}))

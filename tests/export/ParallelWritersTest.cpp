@@ -46,7 +46,7 @@ class ParallelWritersTest : public ::testing::Test {
     RecordingUi ui;
     ui.chosenFolder = folder;
     ui.exportOptions = {true, numbered_};
-    BookWalker(ui, writers).run(books_ / L"book.db");
+    BookWalker(ui, {}, writers).run(books_ / L"book.db");
     return {readTree(folder), ui.notices.empty() ? L"" : ui.notices.back().text};
   }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,31 +33,38 @@ class RecordingUi : public ExportUi {
   std::function<void()> duringExport;         // called at the first progress report
   std::function<void()> atNotice;             // called as each notice is shown
   std::function<void()> whileChoosing;        // called before the chooser answers
-  std::function<bool()> stopWhen;             // asked whether to stop
+  // The export's stop, as its job holds it: the engine is given stop.get_token().
+  std::stop_source stop;
+  std::function<bool()> stopWhen;  // asked at each call from the engine: true stops the export
 
   ExportOptions options() override {
+    lookAtStop();
     events.push_back("options");
     return exportOptions;
   }
   std::optional<std::wstring> chooseExportFolder() override {
+    lookAtStop();
     events.push_back("choose");
     if (whileChoosing) whileChoosing();
     return chosenFolder;
   }
-  void reportStopped(ExportStop why) override { record(noticeFor(why)); }
+  void reportFailed(ExportError why) override { record(noticeFor(why)); }
   void reportFinished(const ExportFailures& failures) override { record(noticeFor(failures)); }
-  void reportCancelled(int written, int total) override {
-    record(noticeForCancelled(written, total));
+  void reportStopped(int written, int total) override { record(noticeForStopped(written, total)); }
+  void setBusy(bool busy) override {
+    lookAtStop();
+    events.push_back(busy ? "busy" : "idle");
   }
-  bool stopRequested() override { return stopWhen && stopWhen(); }
-  void setBusy(bool busy) override { events.push_back(busy ? "busy" : "idle"); }
   void showProgress(int done, int total) override {
+    lookAtStop();
     if (progress.empty() && duringExport) duringExport();
     progress.emplace_back(done, total);
   }
-  void keepResponsive() override {}
 
  private:
+  void lookAtStop() {
+    if (stopWhen && stopWhen()) stop.request_stop();
+  }
   void record(Notice notice) {
     if (atNotice) atNotice();
     events.push_back("notice");

@@ -46,9 +46,8 @@ std::wstring bundledSevenZipFolder() {
 
 DWORD runSevenZip(const std::wstring& arguments, const std::wstring& workingFolder) {
   unsigned long exitCode = 255;
-  if (SevenZipUnpacker::Run(
-          bundledSevenZipFolder() + L"\\7z.exe", arguments, workingFolder, [] { return true; },
-          exitCode) != SevenZipUnpacker::RunResult::Ended)
+  if (SevenZipUnpacker::Run(bundledSevenZipFolder() + L"\\7z.exe", arguments, workingFolder, {},
+                            exitCode) != SevenZipUnpacker::RunResult::Ended)
     ADD_FAILURE() << "cannot start 7-Zip";
   return exitCode;
 }
