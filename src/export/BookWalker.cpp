@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "bookdb/BookReader.h"
@@ -87,31 +88,35 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   // Every folder's directory is made before the first article, while the reader ends its lookup
   // and count if the choice was quicker: making them one after another is faster than making
   // each between the files of the folders before it (a tenth of the time of a book of 4,000
-  // small folders, under Wine).
+  // small folders, under Wine). An export that ends early removes again those it made for
+  // folders it never began.
   PlannedNames names;
-  std::vector<std::wstring> folderDirectories;
-  std::vector<bool> folderDirectoryMade;
-  folderDirectories.reserve(folders.size());
+  std::vector<FolderDirectory> directories;
+  directories.reserve(folders.size());
+  foldersBegun_ = 0;
+  const auto endEarly = [&](std::optional<ExportError> error) {
+    removeDirectoriesNotBegun(directories);
+    return error;
+  };
   for (const auto& folder : folders) {
     const std::wstring path =
         joinPath(exportFolder, sanitizeName(utf8ToWide(folder.utf8Name), NameKind::Directory));
     const DirectoryMade made = makeDirectoryTree(path);
     names.directoryMade(path, made);
-    folderDirectories.push_back(path);
-    folderDirectoryMade.push_back(made != DirectoryMade::Failed);
+    directories.push_back({path, made});
     if (stop_.stop_requested()) {
       stopped_ = true;
-      return std::nullopt;
+      return endEarly(std::nullopt);
     }
   }
   // The directories' failures are named with their folders, after the damaged book.
   const std::optional<BookRowStream::Overview> overviewRead = rows.overview();
   if (!overviewRead) {
     stopped_ = true;
-    return std::nullopt;
+    return endEarly(std::nullopt);
   }
   const BookRowStream::Overview& overview = *overviewRead;
-  if (overview.fault == BookFault::WorkingSpace) return ExportError::NoWorkingSpace;
+  if (overview.fault == BookFault::WorkingSpace) return endEarly(ExportError::NoWorkingSpace);
   if (book.status == BookReader::Status::Damaged || overview.rowsLostUnplaced) note("");
   total_ = overview.articleCount;
   ui_.showProgress(0, total_);
@@ -120,8 +125,8 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   int done = 0;
   {
     ArticleWriters writers(writerCount_, names, stop_);
-    error = planArticles(rows, overview, folders, folderDirectories, folderDirectoryMade, names,
-                         writers, options, chapterList);
+    error =
+        planArticles(rows, overview, folders, directories, names, writers, options, chapterList);
     // Whatever was planned is written, even after a stop: toc.html lists it already, and the
     // queue is short.
     writers.finish([&] { showProgress(writers); });
@@ -133,25 +138,45 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   if (stopped_) total_ = std::max(done, total_);
   if (error || stopped_) {
     chapterList.close();
-    return error;
+    return endEarly(error);
   }
   if (!chapterList.close()) failures_.addName(nextOrder_++, "toc.html");
   return std::nullopt;
 }
 
-std::optional<ExportError> BookWalker::planArticles(
-    BookRowStream& rows, const BookRowStream::Overview& overview,
-    const std::vector<BookFolder>& folders, const std::vector<std::wstring>& folderDirectories,
-    const std::vector<bool>& folderDirectoryMade, PlannedNames& names, ArticleWriters& writers,
-    const ExportOptions& options, ChapterList& chapterList) {
+void BookWalker::removeDirectoriesNotBegun(const std::vector<FolderDirectory>& directories) const {
+  // A directory that a folder begun shares stays; RemoveDirectoryW takes only an empty one, so
+  // whatever another program put there meanwhile stays too.
+  std::unordered_set<std::wstring> kept;
+  for (size_t f = 0; f < foldersBegun_ && f < directories.size(); ++f)
+    kept.insert(fileNameKey(directories[f].path));
+  for (size_t f = directories.size(); f-- > foldersBegun_;)
+    if (directories[f].made == DirectoryMade::Made &&
+        kept.insert(fileNameKey(directories[f].path)).second)
+      RemoveDirectoryW(longPathForm(directories[f].path).c_str());
+}
+
+std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
+                                                    const BookRowStream::Overview& overview,
+                                                    const std::vector<BookFolder>& folders,
+                                                    const std::vector<FolderDirectory>& directories,
+                                                    PlannedNames& names, ArticleWriters& writers,
+                                                    const ExportOptions& options,
+                                                    ChapterList& chapterList) {
   // Until every file planned so far is written: what the disk shows is then what a single
   // writer would have left.
   const auto settle = [&] { writers.finish(); };
   for (size_t f = 0; f < folders.size(); ++f) {
     const BookFolder& folder = folders[f];
-    const std::wstring& folderDirectory = folderDirectories[f];
+    const std::wstring& folderDirectory = directories[f].path;
+    // A folder is begun with its heading in toc.html; one never begun leaves no trace.
+    if (stop_.stop_requested()) {
+      stopped_ = true;
+      return std::nullopt;
+    }
+    foldersBegun_ = f + 1;
     if (names.wasLeft(folderDirectory)) settle();  // a folder of the same name came before
-    if (!folderDirectoryMade[f]) note(folder.utf8Name);
+    if (directories[f].made == DirectoryMade::Failed) note(folder.utf8Name);
     if (!overview.lostRows.empty() && overview.lostRows[f].any())
       note(folder.utf8Name, overview.lostRows[f].articles, overview.lostRows[f].categories);
     chapterList.folderHeading(folder.utf8Name);

@@ -12,6 +12,7 @@
 #include "export/BookRowStream.h"
 #include "export/ChapterList.h"
 #include "export/ExportUi.h"
+#include "win/WideFileOps.h"
 
 class PlannedNames;
 
@@ -26,6 +27,12 @@ class BookWalker {
   void run(std::wstring_view databasePath, BookFile file = BookFile::UsersOwn);
 
  private:
+  // A book folder's directory, and whether the walk made it.
+  struct FolderDirectory {
+    std::wstring path;
+    DirectoryMade made;
+  };
+
   // No value when the walk ran to its end or was stopped (then stopped_).
   std::optional<ExportError> walk(BookRowStream& rows, const std::wstring& exportFolder,
                                   const ExportOptions& options);
@@ -33,10 +40,11 @@ class BookWalker {
   std::optional<ExportError> planArticles(BookRowStream& rows,
                                           const BookRowStream::Overview& overview,
                                           const std::vector<BookFolder>& folders,
-                                          const std::vector<std::wstring>& folderDirectories,
-                                          const std::vector<bool>& folderDirectoryMade,
+                                          const std::vector<FolderDirectory>& directories,
                                           PlannedNames& names, ArticleWriters& writers,
                                           const ExportOptions& options, ChapterList& chapterList);
+  // After an early end: the directories made for folders the walk never began go again.
+  void removeDirectoriesNotBegun(const std::vector<FolderDirectory>& directories) const;
   // A failure the walk finds itself, in its place in the book's order.
   void note(std::string_view utf8Name, int lostArticles = 0, int lostCategories = 0);
   void showProgress(const ArticleWriters& writers);
@@ -48,6 +56,7 @@ class BookWalker {
   size_t nextOrder_ = 0;
   // Articles the walk found unwritable itself (their content could not be read).
   int unwritable_ = 0;
+  size_t foldersBegun_ = 0;  // in the book's order
   // When the walk was stopped: how far it got.
   bool stopped_ = false;
   int written_ = 0;

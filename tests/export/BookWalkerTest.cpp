@@ -14,6 +14,7 @@
 #include "support/FullTemporaryDisk.h"
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
+#include "win/Handles.h"
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
 
@@ -451,6 +452,96 @@ TEST_F(BookWalkerTest, AStopAtAnyMomentLeavesOnlyWholeArticles) {
     EXPECT_EQ(temp_.entries(), before);
     ui_.progress.clear();
   }
+}
+
+// A stop part-way leaves the directories of the folders it began and no other: none for a folder
+// it never reached, and a directory that was there before stays as it was.
+TEST_F(BookWalkerTest, AStopPartWayLeavesNoDirectoryForAFolderNotBegun) {
+  BookBuilder builder(bookPath());
+  builder.exec("BEGIN");
+  for (int v = 1; v <= 8; ++v) {
+    const std::string id = "v" + std::to_string(v);
+    builder.folder(id, "大书第" + std::to_string(v) + "卷");
+    for (int n = 1; n <= 100; ++n)
+      builder.article(id, "第" + std::to_string(n) + "章", "txt", n, std::string(2000, 'x'));
+  }
+  builder.exec("COMMIT").finish();
+  ui_.exportOptions.exportChapterList = true;
+  // Calls from the engine before the first article's progress: options, choose, busy and the
+  // progress of none.
+  constexpr int kCallsBefore = 4;
+  const struct {
+    const char* name;
+    int stopAtCall;
+    int foldersBegun;
+  } cases[] = {
+      {"before the first article", kCallsBefore, 0},
+      {"after the first folder's last article", kCallsBefore + 100, 1},
+      {"in the middle of the second folder", kCallsBefore + 150, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeDirectoryTree(out_.path());
+    createDirectoryTree(out_ / L"大书第5卷");
+    writeFileBytes(out_ / L"大书第5卷\\笔记.txt", "the user's own");
+    ui_.notices.clear();
+    int calls = 0;
+    ui_.stop = std::stop_source();
+    ui_.stopWhen = [&] { return ++calls == c.stopAtCall; };
+    BookWalker(ui_, ui_.stop.get_token()).run(bookPath());
+    ASSERT_EQ(ui_.notices.size(), 1u);
+    EXPECT_TRUE(ui_.notices[0].text.starts_with(L"已停止导出")) << wideToUtf8(ui_.notices[0].text);
+    std::set<std::string> directories;
+    for (const auto& [name, bytes] : exported())
+      if (name.ends_with("/")) directories.insert(name);
+    std::set<std::string> expected = {"大书第5卷/"};
+    for (int v = 1; v <= c.foldersBegun; ++v) expected.insert("大书第" + std::to_string(v) + "卷/");
+    EXPECT_EQ(directories, expected);
+    EXPECT_EQ(readFileBytes(out_ / L"大书第5卷\\笔记.txt"), "the user's own");
+    const std::string toc = readFileBytes(out_ / L"toc.html");
+    int headings = 0;
+    for (size_t at = toc.find("<h2>"); at != std::string::npos; at = toc.find("<h2>", at + 1))
+      ++headings;
+    EXPECT_EQ(headings, c.foldersBegun);
+  }
+}
+
+// Another program may make a file under a name the walk planned before a writer gets to it: the
+// article is written under the next name the planner gives, the other program's file is left as
+// it is, and toc.html lists each article once, as the disk shows them.
+TEST_F(BookWalkerTest, ANamePlannedButTakenMeanwhileIsPlannedAgain) {
+  // The large first article keeps the writers busy while the walk plans the next ones: they take
+  // nothing more until it is written.
+  BookBuilder(bookPath())
+      .folder("f", "卷")
+      .article("f", "长篇", "txt", 1, std::string(64 << 20, 'L'))
+      .article("f", "甲", "txt", 2, "甲一")
+      .article("f", "甲", "txt", 3, "甲二")
+      .article("f", "乙", "md", 4, "乙");
+  ui_.exportOptions.exportChapterList = true;
+  bool taken = false;
+  ui_.atProgress = [&] {
+    // The first 甲 has just been planned as 甲.txt.
+    if (ui_.progress.size() != 3) return;
+    taken =
+        ownFileHandle(CreateFileW(longPathForm(out_ / L"卷\\甲.txt").c_str(), GENERIC_WRITE, 0,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)) != nullptr;
+  };
+  BookWalker(ui_).run(bookPath());
+  ASSERT_TRUE(taken) << "甲.txt was written before another program could take it";
+  EXPECT_EQ(lastNoticeText(), L"完成。");
+  Tree tree = exported();
+  EXPECT_EQ(tree["卷/长篇.txt"], std::string(64 << 20, 'L'));
+  EXPECT_EQ(tree["卷/甲.txt"], "") << "the other program's file";
+  EXPECT_EQ(tree["卷/乙.md"], "乙");
+  // Which 甲 took which name depends on whether the walk had left the folder by then.
+  EXPECT_EQ((std::set<std::string>{tree["卷/甲_0.txt"], tree["卷/甲_1.txt"]}),
+            (std::set<std::string>{"甲一", "甲二"}));
+  EXPECT_EQ(tree.size(), 7u) << "one directory, toc.html and five files";
+  EXPECT_EQ(readFileBytes(out_ / L"toc.html"),
+            "<meta charset=\"utf-8\">\n<h1>" + wideToUtf8(out_.path()) +
+                "</h1>\n<h2>卷</h2>\n<p><strong>T</strong> 长篇</p>\n<p><strong>T</strong> 甲</p>\n"
+                "<p><strong>T</strong> 甲</p>\n<p><strong>M</strong> 乙</p>\n");
 }
 
 // An article larger than the memory left to a 32-bit program is named, and the others written: a

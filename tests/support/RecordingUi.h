@@ -31,6 +31,7 @@ class RecordingUi : public ExportUi {
   std::vector<std::string> events;
   std::vector<std::pair<int, int>> progress;  // (done, total) as reported
   std::function<void()> duringExport;         // called at the first progress report
+  std::function<void()> atProgress;           // called at each progress report, after it
   std::function<void()> atNotice;             // called as each notice is shown
   std::function<void()> whileChoosing;        // called before the chooser answers
   // The export's stop, as its job holds it: the engine is given stop.get_token().
@@ -59,6 +60,7 @@ class RecordingUi : public ExportUi {
     lookAtStop();
     if (progress.empty() && duringExport) duringExport();
     progress.emplace_back(done, total);
+    if (atProgress) atProgress();
   }
 
  private:
