@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// winioctl.h needs windows.h first.
+#include <winioctl.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "export/SevenZipUnpacker.h"
@@ -213,6 +220,112 @@ TEST_F(ExportDriverTest, AStopWhileSevenZipUnpacksEndsItAndLeavesNothing) {
   EXPECT_TRUE(childProcessesOf(GetCurrentProcessId()).empty());
   EXPECT_EQ(temp_.entries(), before);
   EXPECT_TRUE(readTree(out_.path()).empty());
+}
+
+// A stop reaches every long operation of an export at once, whatever the export waits for and
+// however much is left to do: it ends within moments, with every file it wrote whole, and leaves
+// nothing behind. The figures printed are how long each stop took.
+TEST_F(ExportDriverTest, AStopReachesEveryLongOperationAtOnce) {
+  // A book far larger than a stop gives it time to copy; its pages are holes, which cost the
+  // test no disk.
+  {
+    const UniqueHandle sparse(
+        ownFileHandle(CreateFileW(longPathForm(work_ / L"huge.db").c_str(), GENERIC_WRITE, 0,
+                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    DWORD returned = 0;
+    DeviceIoControl(sparse.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    LARGE_INTEGER size;
+    size.QuadPart = 8ll << 30;
+    ASSERT_TRUE(SetFilePointerEx(sparse.get(), size, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(sparse.get()));
+  }
+  // Random bytes packed with PPMd unpack slowly.
+  BookBuilder(work_ / L"Big.db")
+      .folder("f", "卷")
+      .exec(
+          "INSERT INTO Article (folderId, title, extension, rank, content) "
+          "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
+  pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
+  // So many rows that the reader is still building its lookup when the stop comes.
+  BookBuilder(work_ / L"rows.db")
+      .folder("f", "卷")
+      .exec(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400000) "
+          "INSERT INTO Article (folderId, title, extension, rank, content) "
+          "SELECT 'f', '篇' || i, 'txt', i, 'x' FROM n");
+  // Articles of a megabyte: the queue holds a few, and the walk waits for the writers.
+  BookBuilder(work_ / L"large.db")
+      .folder("f", "卷")
+      .exec(
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+          "INSERT INTO Article (folderId, title, extension, rank, content) "
+          "SELECT 'f', '篇' || i, 'txt', i, printf('%.1000000c', 'x') FROM n");
+
+  std::atomic<int> calls = 0;          // from the engine to the user interface
+  std::atomic<int> articlesShown = 0;  // done, as the progress shows it
+  const auto copying = [&] {
+    for (const std::wstring& entry : temp_.entries()) {
+      WIN32_FILE_ATTRIBUTE_DATA copy{};
+      if (GetFileAttributesExW(longPathForm(temp_.path() + L"\\" + entry + L"\\tmp.db").c_str(),
+                               GetFileExInfoStandard, &copy) &&
+          copy.nFileSizeLow + (static_cast<std::uint64_t>(copy.nFileSizeHigh) << 32) > (64u << 20))
+        return true;
+    }
+    return false;
+  };
+  const struct {
+    const char* name;
+    const wchar_t* dropped;
+    std::function<bool()> underWay;  // asked by the user's thread until the stop is due
+    bool whileWriting;               // else before the first article
+  } cases[] = {
+      {"during the copy", L"huge.db", copying, false},
+      {"during 7-Zip", L"Big.pwb", [] { return !childProcessesOf(GetCurrentProcessId()).empty(); },
+       false},
+      {"while the walk waits for the reader", L"rows.db", [&] { return calls >= 3; }, false},
+      {"while the walk waits for the writers", L"large.db", [&] { return articlesShown >= 10; },
+       true},
+  };
+  const auto before = temp_.entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    removeDirectoryTree(out_.path());
+    createDirectoryTree(out_.path());
+    RecordingUi ui;
+    ui.chosenFolder = out_.path();
+    calls = 0;
+    articlesShown = 0;
+    ui.stopWhen = [&] {
+      ++calls;  // options, choose, busy, then progress
+      return false;
+    };
+    ui.atProgress = [&] { articlesShown = ui.progress.back().first; };
+    std::atomic<bool> ended = false;
+    std::chrono::steady_clock::time_point stoppedAt;
+    std::thread user([&] {
+      while (!c.underWay() && !ended) Sleep(1);
+      Sleep(20);  // into the wait
+      stoppedAt = std::chrono::steady_clock::now();
+      ui.stop.request_stop();
+    });
+    ExportDriver(ui, ui.stop.get_token()).Run(work_ / c.dropped);
+    const auto endedAt = std::chrono::steady_clock::now();
+    ended = true;
+    user.join();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - stoppedAt).count();
+    std::printf("a stop %s took %lld ms\n", c.name, static_cast<long long>(took));
+    EXPECT_LT(took, 2000);
+    ASSERT_EQ(ui.notices.size(), 1u);
+    EXPECT_TRUE(ui.notices[0].text.starts_with(L"已停止导出")) << wideToUtf8(ui.notices[0].text);
+    EXPECT_EQ(ui.progress.empty(), !c.whileWriting) << "the stop came at another moment";
+    EXPECT_TRUE(childProcessesOf(GetCurrentProcessId()).empty());
+    EXPECT_EQ(temp_.entries(), before);
+    for (const auto& [name, bytes] : readTree(out_.path()))
+      if (!name.ends_with("/")) {
+        EXPECT_EQ(bytes, std::string(1000000, 'x')) << name;
+      }
+  }
 }
 
 TEST_F(ExportDriverTest, WrongInputIsRefused) {
