@@ -50,6 +50,17 @@ class ExportDriverTest : public ::testing::Test {
               0u);
   }
 
+  // Big.pwb: random bytes packed with PPMd, which unpack slowly, for longer than a stop takes to
+  // come.
+  void packSlowBook() {
+    BookBuilder(work_ / L"Big.db")
+        .folder("f", "卷")
+        .exec(
+            "INSERT INTO Article (folderId, title, extension, rank, content) "
+            "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
+    pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
+  }
+
   Tree expectedTree() const {
     return {{"第一卷/", ""},
             {"第一卷/上篇/", ""},
@@ -198,13 +209,7 @@ TEST_F(ExportDriverTest, ARenamedBookOpensByItsOnlyDatabase) {
 
 // Asked to stop while 7-Zip unpacks, the export ends 7-Zip and removes what it unpacked.
 TEST_F(ExportDriverTest, AStopWhileSevenZipUnpacksEndsItAndLeavesNothing) {
-  // Random bytes packed with PPMd unpack slowly: for longer than the stop takes to come.
-  BookBuilder(work_ / L"Big.db")
-      .folder("f", "卷")
-      .exec(
-          "INSERT INTO Article (folderId, title, extension, rank, content) "
-          "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
-  pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
+  packSlowBook();
   const auto before = temp_.entries();
   const DWORD start = GetTickCount();
   std::thread user([&] {
@@ -239,13 +244,7 @@ TEST_F(ExportDriverTest, AStopReachesEveryLongOperationAtOnce) {
     ASSERT_TRUE(SetFilePointerEx(sparse.get(), size, nullptr, FILE_BEGIN));
     ASSERT_TRUE(SetEndOfFile(sparse.get()));
   }
-  // Random bytes packed with PPMd unpack slowly.
-  BookBuilder(work_ / L"Big.db")
-      .folder("f", "卷")
-      .exec(
-          "INSERT INTO Article (folderId, title, extension, rank, content) "
-          "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
-  pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
+  packSlowBook();
   // So many rows that the reader is still building its lookup when the stop comes.
   BookBuilder(work_ / L"rows.db")
       .folder("f", "卷")
