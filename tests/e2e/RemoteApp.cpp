@@ -4,61 +4,12 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <ole2.h>
-#include <shlobj.h>
 
-#include "app/MainWindow.h"
+#include "support/ProgramWindows.h"
 #include "support/TestDataObject.h"
 #include "support/WindowText.h"
-#include "win/Handles.h"
 
 namespace {
-
-struct DialogSearch {
-  DWORD processId;
-  bool chooser;
-  HWND found;
-};
-
-HWND findTree(HWND dialog) {
-  HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
-  for (HWND child = FindWindowExA(dialog, nullptr, nullptr, nullptr); !tree && child;
-       child = FindWindowExA(dialog, child, nullptr, nullptr))
-    tree = FindWindowExA(child, nullptr, "SysTreeView32", nullptr);
-  return tree;
-}
-
-BOOL CALLBACK considerDialog(HWND window, LPARAM param) {
-  auto& search = *reinterpret_cast<DialogSearch*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (process != search.processId || std::string(className) != "#32770" || !IsWindowVisible(window))
-    return TRUE;
-  const bool isChooser = findTree(window) != nullptr;
-  if (isChooser != search.chooser || (!isChooser && !GetDlgItem(window, 0xFFFF))) return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-struct MainWindowSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK considerMainWindow(HWND window, LPARAM param) {
-  auto& search = *reinterpret_cast<MainWindowSearch*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  wchar_t className[64] = {};
-  GetClassNameW(window, className, 64);
-  if (process == search.processId && std::wstring_view(className) == MainWindow::kClassName &&
-      IsWindowVisible(window)) {
-    search.found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
 
 void sendKeys(std::initializer_list<WORD> keys) {
   std::vector<INPUT> inputs;
@@ -129,9 +80,7 @@ RemoteApp::RemoteApp(const std::wstring& exePath, const std::wstring& arguments)
     return;
   }
   waitFor("the main window appears", 20000, [this] {
-    MainWindowSearch search{process_.dwProcessId, nullptr};
-    EnumWindows(&considerMainWindow, reinterpret_cast<LPARAM>(&search));
-    window_ = search.found;
+    window_ = findProgramWindow(process_.dwProcessId);
     return window_ != nullptr;
   });
 }
@@ -184,9 +133,7 @@ DWORD RemoteApp::dropFiles(const std::vector<std::wstring>& paths) {
 }
 
 HWND RemoteApp::findDialog(bool chooser) const {
-  DialogSearch search{process_.dwProcessId, chooser, nullptr};
-  EnumWindows(&considerDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return findProgramDialog(process_.dwProcessId, chooser);
 }
 
 bool RemoteApp::folderChooserShown() { return findDialog(true) != nullptr; }
@@ -201,38 +148,7 @@ void RemoteApp::answerFolderChooser(const std::optional<std::wstring>& folder) {
     waitFor("the folder chooser closes", 10000, [&] { return findDialog(true) == nullptr; });
     return;
   }
-  // The path and the tree item are read in the program's own memory.
-  const UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                                         FALSE, process_.dwProcessId));
-  constexpr SIZE_T kSize = 0x10000;
-  auto* remote =
-      static_cast<char*>(VirtualAllocEx(process.get(), nullptr, kSize, MEM_COMMIT, PAGE_READWRITE));
-  ASSERT_NE(remote, nullptr) << "step failed: memory in the program for the chosen path";
-  const std::wstring leaf = folder->substr(folder->rfind(L'\\') + 1);
-  WriteProcessMemory(process.get(), remote, folder->c_str(), (folder->size() + 1) * sizeof(wchar_t),
-                     nullptr);
-  const HWND tree = findTree(dialog);
-  bool selected = false;
-  for (int attempt = 0; attempt < 30 && !selected; ++attempt) {
-    SendMessageTimeoutW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote),
-                        SMTO_ABORTIFHUNG, 2000, nullptr);
-    Sleep(100);
-    DWORD_PTR item = 0;
-    SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0, SMTO_ABORTIFHUNG, 2000, &item);
-    if (!item) continue;
-    TVITEMW query{};
-    query.mask = TVIF_TEXT;
-    query.hItem = reinterpret_cast<HTREEITEM>(item);
-    query.pszText = reinterpret_cast<wchar_t*>(remote + 0x8000);
-    query.cchTextMax = MAX_PATH;
-    WriteProcessMemory(process.get(), remote + 0x4000, &query, sizeof query, nullptr);
-    SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote + 0x4000),
-                        SMTO_ABORTIFHUNG, 2000, nullptr);
-    wchar_t name[MAX_PATH] = {};
-    ReadProcessMemory(process.get(), remote + 0x8000, name, sizeof name - sizeof(wchar_t), nullptr);
-    selected = leaf == name;
-  }
-  VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+  const bool selected = selectFolderInChooser(process_.dwProcessId, dialog, *folder);
   ASSERT_TRUE(selected) << "step failed: select the export folder in the chooser";
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
   waitFor("the folder chooser closes", 10000, [&] { return findDialog(true) == nullptr; });
