@@ -36,7 +36,7 @@ bench:
 bench-quick:
 	tools/bench.sh --quick
 
-# The same table, written to the disk rather than to a drive in memory.
+# The same table, written to the disk rather than to a folder in memory.
 bench-disk:
 	tools/bench.sh --on-disk
 

@@ -1,11 +1,12 @@
-// Export speed on four synthetic books, each dropped as a .db and as a packed .pwb, timed from
-// the chooser's OK to the notice (the user taking two seconds to choose), against floors that
-// write the same files with no engine: from the book with one query (one thread), and with
-// their bytes already in memory, by one thread and by as many threads as the export writes with.
+// Export speed on five synthetic books, each dropped as a .db and as a packed .pwb, timed from
+// the chooser's OK to the notice (the user taking two seconds to choose): through the real
+// program, Vellumix.exe in its window with the chooser answered and the notice seen from
+// outside, and in this process, the engine alone. Against them, the floor: the same files written
+// with their bytes already in memory, by as many threads as the export writes with.
 // Prints a table; `--quick` uses books a twentieth of the size and one round, for smoke runs;
 // `--folder DIR` puts the books, the exports and the engine's working copies in DIR instead of
-// the temporary folder; `--writers N` has the export write with N threads instead of as many as
-// it would (the floor keeps that many), to compare the export with fewer writers.
+// the temporary folder; `--writers N` has the export in this process write with N threads
+// instead of as many as it would (the floor keeps that many), to compare it with fewer writers.
 #include <windows.h>
 // psapi.h needs windows.h first.
 #include <psapi.h>
@@ -20,8 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "export/ArticleWriters.h"
-#include "export/BookCopy.h"
 #include "export/BookWalker.h"
 #include "export/ExportDriver.h"
 #include "export/SevenZipUnpacker.h"
@@ -43,6 +44,9 @@ struct BookShape {
   // A short book's rounds swing as much as a long one's: it takes more of them for as steady a
   // median, and they cost little.
   int rounds;
+  // Text of a writer's entropy, packed as the application packs a book (LZMA2, about 4:1);
+  // otherwise one paragraph over and over, stored unpacked, which is quick to prepare.
+  bool realistic = false;
 };
 
 // Where each article lands, in the order the book holds them.
@@ -110,6 +114,61 @@ class BenchUi : public ExportUi {
   double elapsed_ = -1;
 };
 
+// Text that packs as a writer's does, about 4:1 with LZMA2: words of one to four characters, each
+// drawn by the frequencies of a language (Zipf's law) from a few thousand, in sentences and
+// paragraphs.
+class WriterText {
+ public:
+  WriterText() {
+    std::vector<std::string> characters;
+    for (int c = 0; c < 3000; ++c)
+      characters.push_back(wideToUtf8(std::wstring(1, static_cast<wchar_t>(0x4E00 + 7 * c))));
+    const std::vector<double> characterWeights = zipf(characters.size());
+    constexpr int kWordLengths[] = {1, 2, 2, 2, 3, 3, 4};
+    for (int w = 0; w < 6000; ++w) {
+      std::string word;
+      for (int c = kWordLengths[random_.next() % 7]; c > 0; --c)
+        word += characters[pick(characterWeights)];
+      words_.push_back(std::move(word));
+    }
+    wordWeights_ = zipf(words_.size());
+  }
+
+  // Paragraphs until `content` holds at least `bytes`.
+  void fill(std::string& content, size_t bytes) {
+    static const char* const kEnds[] = {"。", "。", "。", "！", "？"};
+    while (content.size() < bytes) {
+      for (int sentences = 3 + static_cast<int>(random_.next() % 6); sentences > 0; --sentences) {
+        for (int words = 4 + static_cast<int>(random_.next() % 15); words > 0; --words) {
+          content += words_[pick(wordWeights_)];
+          if (words > 1 && random_.next() % 100 < 12) content += "，";
+        }
+        content += kEnds[random_.next() % 5];
+      }
+      content += "\r\n";
+    }
+  }
+
+ private:
+  // Cumulative weights of n ranks, the r-th as 1/r.
+  static std::vector<double> zipf(size_t n) {
+    std::vector<double> cumulative;
+    double sum = 0;
+    for (size_t r = 1; r <= n; ++r) cumulative.push_back(sum += 1.0 / static_cast<double>(r));
+    return cumulative;
+  }
+  size_t pick(const std::vector<double>& cumulative) {
+    const double at = cumulative.back() * static_cast<double>(random_.next()) / 16777216.0;
+    return std::min(static_cast<size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), at) -
+                                        cumulative.begin()),
+                    cumulative.size() - 1);
+  }
+
+  Random random_;
+  std::vector<std::string> words_;
+  std::vector<double> wordWeights_;
+};
+
 Book makeBook(const BookShape& shape, const std::wstring& folder, const std::wstring& out) {
   static const std::string kParagraph =
       "夜色渐深，城墙上的灯火一盏接一盏地亮起来。他站在桥头，望着远处的山影，想起了很多年前的那个冬"
@@ -119,6 +178,8 @@ Book makeBook(const BookShape& shape, const std::wstring& folder, const std::wst
   BookBuilder builder(book.path);
   builder.exec("BEGIN");
   Random random;
+  std::optional<WriterText> writerText;
+  if (shape.realistic) writerText.emplace();
   std::string content;
   for (int f = 0; f < shape.folders; ++f) {
     const std::string id = "folder-" + std::to_string(f);
@@ -142,7 +203,10 @@ Book makeBook(const BookShape& shape, const std::wstring& folder, const std::wst
                          static_cast<int>(random.next() % static_cast<unsigned>(
                                                               shape.maxBytes - shape.minBytes + 1));
       content.clear();
-      while (static_cast<int>(content.size()) < length) content += kParagraph;
+      if (writerText)
+        writerText->fill(content, static_cast<size_t>(length));
+      else
+        while (static_cast<int>(content.size()) < length) content += kParagraph;
       const std::string title =
           "第" + std::to_string(a + 1) + "章 " + std::to_string(random.next() % 100000);
       const bool txt = a % 5 != 0;
@@ -186,26 +250,6 @@ std::vector<std::string> readContents(const std::wstring& database) {
   return contents;
 }
 
-// The least work that gives the same files from the book in `database`: directories made once,
-// one query over every live article in book order, one plain create and write each.
-void writeFloor(const Book& book, const std::wstring& database) {
-  makeDirectories(book);
-  sqlite3* db = nullptr;
-  sqlite3_open(wideToUtf8(database).c_str(), &db);
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, "SELECT content FROM Article WHERE deleted=0 ORDER BY id", -1, &statement,
-                     nullptr);
-  size_t index = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW && index < book.files.size()) {
-    const PlannedFile& planned = book.files[index++];
-    writePlainFile(joinPath(book.directories[planned.directory], planned.name),
-                   sqlite3_column_blob(statement, 0),
-                   static_cast<DWORD>(sqlite3_column_bytes(statement, 0)));
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-}
-
 // Writing the same files with their bytes already in memory, by `threads` threads that each take
 // the next file: what creating them costs alone.
 void writeBareFloor(const Book& book, const std::vector<std::string>& contents, int threads) {
@@ -223,16 +267,18 @@ void writeBareFloor(const Book& book, const std::vector<std::string>& contents, 
   for (auto& writer : writers) writer.join();
 }
 
-// Packs the book as a user's .pwb: the database under the same name, stored without compression
-// (unpacking is not timed, and storing keeps the benchmark's own preparation short).
-void packBook(Book& book) {
+// Packs the book as a user's .pwb: the database under the same name, as the application packs it
+// (LZMA2) for a book of realistic text, otherwise stored without compression (unpacking is not
+// timed, and storing keeps the benchmark's own preparation short).
+void packBook(Book& book, bool compressed) {
   const size_t slash = book.path.rfind(L'\\');
   book.packedPath = book.path.substr(0, book.path.size() - 3) + L".pwb";
   DeleteFileW(book.packedPath.c_str());
   unsigned long exitCode = 0;
   if (SevenZipUnpacker::Run(
           SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
-          L"a -t7z -mx0 \"" + book.packedPath + L"\" \"" + book.path.substr(slash + 1) + L"\"",
+          L"a -t7z " + std::wstring(compressed ? L"-m0=lzma2 -mx5" : L"-mx0") + L" \"" +
+              book.packedPath + L"\" \"" + book.path.substr(slash + 1) + L"\"",
           book.path.substr(0, slash), {}, exitCode) != SevenZipUnpacker::RunResult::Ended ||
       exitCode != 0)
     std::printf("7-Zip could not pack the book\n");
@@ -289,14 +335,16 @@ class WorkingSetSampler {
   std::thread thread_;
 };
 
-// The runs of a round. A .pwb's export starts right after 7-Zip has unpacked the book, and so
-// does its floor: on the virtual machines we build on, any writing is slower after 500 MB have
-// just been written.
-enum Kind { Engine, Packed, Floor, Bare, ParallelBare, UnpackedParallelBare, kKinds };
+// The runs of a round: the real program and the engine in this process, each with the book as
+// a .db and as a .pwb, and the floors. A .pwb's export starts right after 7-Zip has unpacked the
+// book, and so does its floor: on the virtual machines we build on, any writing is slower after
+// 500 MB have just been written.
+enum Kind { Program, PackedProgram, Engine, PackedEngine, Floor, UnpackedFloor, kKinds };
 
 struct Figures {
   std::vector<std::array<double, kKinds>> rounds;  // seconds; negative when a run failed
-  size_t peakWorkingSet = 0;
+  size_t enginePeak = 0;                           // the working set, in bytes
+  size_t programPeak = 0;
 
   std::vector<double> runs(Kind kind) const {
     std::vector<double> seconds;
@@ -308,15 +356,23 @@ struct Figures {
     const auto all = runs(kind);
     return all.empty() ? -1 : *std::min_element(all.begin(), all.end());
   }
-  // Each round's run against the floor run of the same round: the machine's speed swings more
+  // Each round's run against another run of the same round: the machine's speed swings more
   // between rounds than within one, and more than the margins we aim for.
-  std::vector<double> ratios(Kind kind, Kind floor) const {
+  std::vector<double> ratios(Kind kind, Kind against) const {
     std::vector<double> ratios;
     for (const auto& round : rounds)
-      if (round[kind] >= 0 && round[floor] > 0) ratios.push_back(round[kind] / round[floor]);
+      if (round[kind] >= 0 && round[against] > 0) ratios.push_back(round[kind] / round[against]);
     return ratios;
   }
 };
+
+// "1.23", or "-" for no figure.
+std::string figure(double value, const char* format = "%.2f") {
+  if (value < 0) return "-";
+  char text[24];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
 
 }  // namespace
 
@@ -334,69 +390,78 @@ int wmain(int argc, wchar_t** argv) {
     else if (argument == L"--quick")
       quick = true;
   }
+  // Beside this program in the build: ..\src\app\Vellumix.exe.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring program(self);
+  program.resize(program.rfind(L'\\'));
+  program.resize(program.rfind(L'\\'));
+  program += L"\\src\\app\\Vellumix.exe";
+
   const int divisor = quick ? 20 : 1;
   const BookShape shapes[] = {
       {"novel", 20, 250 / divisor, 0, 3000, 12000, 7},
       {"archive", 200, 100 / divisor, 4, 1000, 8000, 3},
       {"large", 400, 100 / divisor, 4, 1000, 12000, 3},
       {"many folders", quick ? 200 : 4000, 5, 0, 1000, 4000, 3},
+      {"realistic", 40, 400 / divisor, 4, 4000, 15500, 3, true},
   };
   if (folder.empty()) folder = temporaryDirectory();
   const std::wstring root = joinPath(folder, L"vellumix-bench");
   removeDirectoryTree(root);
   createDirectoryTree(root);
-  // The engine copies each book into the temporary folder: the same drive as the rest.
+  // The engine, here and in the program, copies each book into the temporary folder: the same
+  // drive as the rest.
   SetEnvironmentVariableW(L"TMP", root.c_str());
+  SetEnvironmentVariableW(L"TEMP", root.c_str());
   const std::wstring out = joinPath(root, L"out");
 
   // One run of `kind` on `book` into a fresh export folder: its seconds, negative when it did not
   // finish cleanly.
-  const auto timeRun = [&](const Book& book, Kind kind, size_t& peakWorkingSet) -> double {
+  const auto timeRun = [&](const Book& book, Kind kind, Figures& figures) -> double {
     removeDirectoryTree(out);
     createDirectoryTree(out);
-    if (kind == Engine || kind == Packed) {
-      const WorkingSetSampler sampler(peakWorkingSet);
+    if (kind == Program || kind == PackedProgram) {
+      const ProgramRun run = runProgram(program, kind == Program ? book.path : book.packedPath, out,
+                                        kChoosingMilliseconds);
+      figures.programPeak = std::max(figures.programPeak, run.peakWorkingSet);
+      if (run.seconds >= 0 && run.notice == L"完成。") return run.seconds;
+      std::printf("the program did not finish cleanly: %s\n", wideToUtf8(run.notice).c_str());
+      return -1;
+    }
+    if (kind == Engine || kind == PackedEngine) {
+      const WorkingSetSampler sampler(figures.enginePeak);
       BenchUi ui(out);
-      if (kind == Packed)
+      if (kind == PackedEngine)
         ExportDriver(ui, {}, engineWriters).Run(book.packedPath);
       else
         BookWalker(ui, {}, engineWriters).run(book.path);
       if (ui.elapsed() < 0) std::printf("the export did not finish cleanly\n");
       return ui.elapsed();
     }
-    if (kind == Floor) {
-      // Copied while the user chooses, as the export copies it.
-      BookCopy copy;
-      BookFault copied = BookFault::Unreadable;
-      std::thread copier([&] { copied = copy.make(book.path, {}); });
-      Sleep(kChoosingMilliseconds);
-      copier.join();
-      if (copied != BookFault::None) return -1;
-      const double start = seconds();
-      writeFloor(book, copy.path());
-      return seconds() - start;
-    }
     std::optional<TemporaryFolder> unpacking;
     std::wstring database = book.path;
-    if (kind == UnpackedParallelBare) database = unpackBook(book, unpacking.emplace().path());
+    if (kind == UnpackedFloor) database = unpackBook(book, unpacking.emplace().path());
     if (database.empty()) return -1;
     const std::vector<std::string> contents = readContents(database);
     const double start = seconds();
-    writeBareFloor(book, contents, kind == Bare ? 1 : writers);
+    writeBareFloor(book, contents, writers);
     return seconds() - start;
   };
 
   std::printf("building the books...\n");
+  std::fflush(stdout);
   std::vector<Book> books;
   for (const auto& shape : shapes) {
     books.push_back(makeBook(shape, root, out));
-    packBook(books.back());
+    packBook(books.back(), shape.realistic);
   }
   // Every other round runs its kinds the other way round, so that no kind always follows the
   // same one.
-  constexpr Kind kOrder[] = {Engine, Floor, Bare, ParallelBare, Packed, UnpackedParallelBare};
+  constexpr Kind kOrder[] = {Program, Engine, Floor, PackedProgram, PackedEngine, UnpackedFloor};
   std::vector<Figures> figures(books.size());
-  // Part of every peak: the benchmark's own, above all the four books' file lists for the floors.
+  // Part of the engine's peak: the benchmark's own, above all the books' file lists for the
+  // floors.
   const size_t workingSetBefore = workingSet();
   const int mostRounds = quick ? 1 : 7;
   for (int round = 0; round < mostRounds; ++round) {
@@ -405,7 +470,7 @@ int wmain(int argc, wchar_t** argv) {
       std::array<double, kKinds> seconds{};
       for (size_t k = 0; k < kKinds; ++k) {
         const Kind kind = kOrder[round % 2 ? kKinds - 1 - k : k];
-        seconds[kind] = timeRun(books[b], kind, figures[b].peakWorkingSet);
+        seconds[kind] = timeRun(books[b], kind, figures[b]);
       }
       figures[b].rounds.push_back(seconds);
     }
@@ -413,54 +478,44 @@ int wmain(int argc, wchar_t** argv) {
   removeDirectoryTree(out);
 
   std::printf(
-      "the export writes with %d threads, bare2 with %d; seconds are the best of the rounds, "
-      "ratios the median of the rounds' (range: the lowest and highest /bare2)\n",
+      "the export writes with %d threads, the floor with %d; seconds are the best of the rounds, "
+      "ratios the median of the rounds' (range: the program's lowest and highest)\n",
       engineWriters, writers);
-  std::printf("%-18s %8s %7s %8s %7s %7s %7s %7s %7s %7s %11s %11s %8s\n", "book", "articles", "MB",
-              "engine s", "floor s", "bare s", "bare2 s", "/floor", "/bare", "/bare2", "range",
-              "articles/s", "peak MB");
+  std::printf("%-18s %8s %7s %9s %8s %7s %7s %11s %7s %7s %10s %10s %9s\n", "book", "articles",
+              "MB", "program s", "engine s", "floor s", "/floor", "range", "engine", "window",
+              "articles/s", "program MB", "engine MB");
   size_t largestArticle = 0;
   for (size_t b = 0; b < books.size(); ++b) {
     const Book& book = books[b];
     const Figures& f = figures[b];
-    for (const Kind kind : {Engine, Packed}) {
-      const bool packed = kind == Packed;
-      const Kind parallelFloor = packed ? UnpackedParallelBare : ParallelBare;
-      const auto ratio = [&](Kind floor) {
-        char text[16] = "-";
-        if (!packed || floor == parallelFloor)
-          std::snprintf(text, sizeof text, "%.2f", median(f.ratios(kind, floor)));
-        return std::string(text);
-      };
-      const auto floorSeconds = [&](Kind floor) {
-        char text[16] = "-";
-        if (!packed || floor == parallelFloor)
-          std::snprintf(text, sizeof text, "%.2f", f.best(floor));
-        return std::string(text);
-      };
-      const auto range = f.ratios(kind, parallelFloor);
-      char rangeText[24] = "-";
+    for (const bool packed : {false, true}) {
+      const Kind program = packed ? PackedProgram : Program;
+      const Kind engine = packed ? PackedEngine : Engine;
+      const Kind floor = packed ? UnpackedFloor : Floor;
+      const auto range = f.ratios(program, floor);
+      std::string rangeText = "-";
       if (!range.empty())
-        std::snprintf(rangeText, sizeof rangeText, "%.2f-%.2f",
-                      *std::min_element(range.begin(), range.end()),
-                      *std::max_element(range.begin(), range.end()));
+        rangeText = figure(*std::min_element(range.begin(), range.end())) + "-" +
+                    figure(*std::max_element(range.begin(), range.end()));
+      const auto window = f.ratios(program, engine);
       const std::string name = std::string(shapes[b].name) + (packed ? " .pwb" : " .db");
-      const double engine = f.best(kind);
-      std::printf("%-18s %8zu %7.1f %8.2f %7s %7s %7s %7s %7s %7s %11s %11.0f %8.1f\n",
-                  name.c_str(), book.files.size(), static_cast<double>(book.bytes) / 1048576.0,
-                  engine, floorSeconds(Floor).c_str(), floorSeconds(Bare).c_str(),
-                  floorSeconds(parallelFloor).c_str(), ratio(Floor).c_str(), ratio(Bare).c_str(),
-                  ratio(parallelFloor).c_str(), rangeText,
-                  static_cast<double>(book.files.size()) / engine,
-                  static_cast<double>(f.peakWorkingSet) / 1048576.0);
+      std::printf("%-18s %8zu %7.1f %9s %8s %7s %7s %11s %7s %7s %10s %10.1f %9.1f\n", name.c_str(),
+                  book.files.size(), static_cast<double>(book.bytes) / 1048576.0,
+                  figure(f.best(program)).c_str(), figure(f.best(engine)).c_str(),
+                  figure(f.best(floor)).c_str(), figure(median(range)).c_str(), rangeText.c_str(),
+                  figure(median(f.ratios(engine, floor))).c_str(),
+                  window.empty() ? "-" : figure(100.0 * (median(window) - 1.0), "%+.1f%%").c_str(),
+                  figure(static_cast<double>(book.files.size()) / f.best(program), "%.0f").c_str(),
+                  static_cast<double>(f.programPeak) / 1048576.0,
+                  static_cast<double>(f.enginePeak) / 1048576.0);
     }
     largestArticle = std::max(largestArticle, book.largestArticle);
     DeleteFileW(book.path.c_str());
     DeleteFileW(book.packedPath.c_str());
   }
   // From the median runs: the best of seven rounds would be set against the best of three.
-  // Beside the engine's, the parallel floor's: how much more each file costs the machine itself
-  // in the larger book.
+  // Beside the program's, the floor's: how much more each file costs the machine itself in the
+  // larger book.
   const auto largeAgainstNovel = [&](Kind kind) {
     const auto secondsPerArticle = [&](size_t b) {
       return median(figures[b].runs(kind)) / static_cast<double>(books[b].files.size());
@@ -468,12 +523,11 @@ int wmain(int argc, wchar_t** argv) {
     return 100.0 * (secondsPerArticle(2) / secondsPerArticle(0) - 1.0);
   };
   std::printf(
-      "seconds per article (median runs), large against novel: %+.1f %% (parallel floor: "
-      "%+.1f %%)\n",
-      largeAgainstNovel(Engine), largeAgainstNovel(ParallelBare));
+      "seconds per article (median runs), large against novel: %+.1f %% (floor: %+.1f %%)\n",
+      largeAgainstNovel(Program), largeAgainstNovel(Floor));
   std::printf(
       "working set limit: 64 MB + three times the largest article = %.1f MB; the benchmark's "
-      "before the first run: %.1f MB\n",
+      "before the first run, part of the engine's: %.1f MB\n",
       64.0 + 3.0 * static_cast<double>(largestArticle) / 1048576.0,
       static_cast<double>(workingSetBefore) / 1048576.0);
   removeDirectoryTree(root);
