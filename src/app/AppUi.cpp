@@ -49,4 +49,4 @@ void AppUi::setBusy(bool busy) {
   window_.runOnWindowThread([&] { window_.setBusy(busy); });
 }
 
-void AppUi::showProgress(int done, int total) { window_.postProgress(done, total); }
+void AppUi::showProgress(int done, int total) { window_.reportProgress(done, total); }

@@ -19,8 +19,9 @@ class ExportWindow {
   // While busy: the busy cursor and the progress display, and the menus and drops do nothing;
   // on the window's thread.
   virtual void setBusy(bool busy) = 0;
-  // Shows how far the export is once the window gets to it; from any thread.
-  virtual void postProgress(int done, int total) = 0;
+  // How far the export is, for the window to show a few times a second; from any thread, at next
+  // to no cost.
+  virtual void reportProgress(int done, int total) = 0;
 
  protected:
   ~ExportWindow() = default;

@@ -17,8 +17,12 @@ namespace {
 constexpr UINT kStartExportMessage = WM_APP + 1;
 // Posted by an export's thread as its last step.
 constexpr UINT kExportEndedMessage = WM_APP + 2;
-// Posted by an export's thread when it has progress to show and none is waiting to be shown.
-constexpr UINT kProgressMessage = WM_APP + 3;
+// While an export runs, the window shows its progress at each tick: often enough to look smooth,
+// and not once per article, which would cost the export a message through the system each.
+constexpr UINT_PTR kProgressTimer = 1;
+constexpr UINT kProgressTickMs = 50;
+// Marks a reported progress, which may be 0 of 0.
+constexpr std::uint64_t kReported = std::uint64_t{1} << 63;
 // Sent by an export's thread with a task for the window's thread (lParam: the task).
 constexpr UINT kRunTaskMessage = WM_APP + 4;
 // How long the end of the Windows session waits for an export to stop.
@@ -123,10 +127,9 @@ std::optional<LRESULT> MainWindow::handle(UINT message, WPARAM wParam, LPARAM lP
     case kExportEndedMessage:
       endExport();
       return 0;
-    case kProgressMessage:
-      progressPosted_ = false;
-      // Posted progress can arrive after the export's end, which was sent: it is then stale.
-      if (busy_) progress_.show(postedDone_, postedTotal_);
+    case WM_TIMER:
+      if (wParam != kProgressTimer) return std::nullopt;
+      onProgressTimer();
       return 0;
     case kRunTaskMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
@@ -293,20 +296,31 @@ void MainWindow::setChecked(Command item, bool checked) {
 void MainWindow::setBusy(bool busy) {
   busy_ = busy;
   SetCursor(LoadCursorA(nullptr, busy ? IDC_APPSTARTING : IDC_ARROW));
-  if (busy)
+  if (busy) {
+    reportedProgress_ = 0;
     progress_.begin();
-  else
+    SetTimer(window_, kProgressTimer, kProgressTickMs, nullptr);
+  } else {
+    KillTimer(window_, kProgressTimer);
+    onProgressTimer();  // the last count, whenever it came
     progress_.end();
+  }
+}
+
+void MainWindow::onProgressTimer() {
+  const std::uint64_t reported = reportedProgress_;
+  if (reported == 0) return;  // the bar shows from the first report on
+  progress_.show(static_cast<int>(reported & 0xFFFFFFFF),
+                 static_cast<int>((reported >> 32) & 0x7FFFFFFF));
 }
 
 ExportOptions MainWindow::checkedOptions() const {
   return {isChecked(Command::ToggleChapterList), isChecked(Command::ToggleNumbering)};
 }
 
-void MainWindow::postProgress(int done, int total) {
-  postedDone_ = done;
-  postedTotal_ = total;
-  if (!progressPosted_.exchange(true)) PostMessageW(window_, kProgressMessage, 0, 0);
+void MainWindow::reportProgress(int done, int total) {
+  reportedProgress_ = kReported | static_cast<std::uint32_t>(done) |
+                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(total)) << 32;
 }
 
 bool MainWindow::onWindowThread() const {

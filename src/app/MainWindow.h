@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +51,7 @@ class MainWindow : public ExportWindow {
   bool runOnWindowThread(const std::function<void()>& task) override;
   ExportOptions checkedOptions() const override;
   void setBusy(bool busy) override;
-  void postProgress(int done, int total) override;
+  void reportProgress(int done, int total) override;
 
   // Hands a web address to the shell.
   static void openUrl(const wchar_t* url);
@@ -71,6 +72,7 @@ class MainWindow : public ExportWindow {
   void onEndSession(bool ending);
   void onDpiChanged(UINT dpi, const RECT& suggested);
   void onSize();
+  void onProgressTimer();
   HBRUSH onLabelColours(HDC dc);
   std::optional<LRESULT> onSetCursor();
   void onStartExport();
@@ -92,9 +94,7 @@ class MainWindow : public ExportWindow {
   bool exporting_ = false;     // from a drop taken to the end of its export
   bool stoppingJob_ = false;   // within stopExport()
   bool askingToStop_ = false;  // the question is showing
-  // The latest progress posted from the export's thread, and whether the window has yet to
-  // show it.
-  std::atomic<int> postedDone_ = 0;
-  std::atomic<int> postedTotal_ = 0;
-  std::atomic<bool> progressPosted_ = false;
+  // The latest progress reported by the export's thread, 0 before the first: done in the low
+  // half, total in the high, so that the two are read together.
+  std::atomic<std::uint64_t> reportedProgress_ = 0;
 };

@@ -15,8 +15,6 @@ namespace {
 constexpr int kMargin = 30;
 constexpr int kHeight = 18;
 constexpr int kBottomGap = 40;
-// Drawing the progress costs some: it is redrawn four times a second.
-constexpr DWORD kRedrawIntervalMs = 250;
 
 }  // namespace
 
@@ -35,7 +33,8 @@ void ProgressDisplay::layOut(const RECT& client, UINT dpi) {
 }
 
 void ProgressDisplay::begin() {
-  lastRedrawTick_ = GetTickCount() - kRedrawIntervalMs;
+  shownDone_ = -1;
+  shownTotal_ = -1;
   SendMessageW(bar_, PBM_SETPOS, 0, 0);
 }
 
@@ -46,13 +45,9 @@ void ProgressDisplay::end() {
 }
 
 void ProgressDisplay::show(int done, int total) {
-  const DWORD now = GetTickCount();
-  if (done < total && now - lastRedrawTick_ < kRedrawIntervalMs) return;
-  lastRedrawTick_ = now;
-  draw(done, total);
-}
-
-void ProgressDisplay::draw(int done, int total) {
+  if (done == shownDone_ && total == shownTotal_) return;
+  shownDone_ = done;
+  shownTotal_ = total;
   if (!IsWindowVisible(bar_)) {
     SetWindowPos(bar_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     if (!taskbarLookedUp_) {

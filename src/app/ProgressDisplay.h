@@ -19,16 +19,15 @@ class ProgressDisplay {
   void begin();
   // Back to the label alone, and no progress on the taskbar.
   void end();
-  // Cheap however often it is called: redrawn a few times a second, and at the end.
+  // Redraws what changed since the last call.
   void show(int done, int total);
 
  private:
-  void draw(int done, int total);
-
   HWND window_ = nullptr;
   HWND label_ = nullptr;
   HWND bar_ = nullptr;
   ComOwner<ITaskbarList3> taskbar_;  // where Windows has it, made at the first export
   bool taskbarLookedUp_ = false;
-  DWORD lastRedrawTick_ = 0;
+  int shownDone_ = -1;  // -1: nothing shown since begin()
+  int shownTotal_ = -1;
 };

@@ -33,7 +33,9 @@ std::wstring textOf(HWND window) {
 // Watches the window from another thread while the export runs.
 class Sampler {
  public:
-  explicit Sampler(MainWindow& window) : window_(window), thread_([this] { run(); }) {}
+  // `userInput`: a menu choice and a close once the bar moves.
+  explicit Sampler(MainWindow& window, bool userInput = true)
+      : window_(window), userInput_(userInput), thread_([this] { run(); }) {}
   ~Sampler() { stop(); }
   void stop() {
     stop_ = true;
@@ -41,6 +43,7 @@ class Sampler {
   }
 
   std::vector<int> positions;
+  std::vector<DWORD> ticks;  // when each position was read
   std::vector<std::wstring> texts;
   DWORD slowestAnswerMs = 0;
   int range = 0;
@@ -60,9 +63,10 @@ class Sampler {
         SendMessageTimeoutW(window_.progressBar(), PBM_GETRANGE, FALSE, 0, SMTO_NORMAL, 1000,
                             &high);
         positions.push_back(static_cast<int>(position));
+        ticks.push_back(GetTickCount());
         range = static_cast<int>(high);
         texts.push_back(textOf(window_.label()));
-        if (!sentInput && position > 0) {
+        if (userInput_ && !sentInput && position > 0) {
           // A user's menu choice and close while the export runs.
           SendMessageTimeoutW(window_.handle(), WM_COMMAND,
                               static_cast<WPARAM>(Command::ToggleNumbering), 0, SMTO_NORMAL, 1000,
@@ -76,6 +80,7 @@ class Sampler {
   }
 
   MainWindow& window_;
+  const bool userInput_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -142,6 +147,46 @@ TEST_F(ProgressTest, LongExportShowsItsProgressAndKeepsAnswering) {
   EXPECT_FALSE(window_.isChecked(Command::ToggleNumbering)) << "a menu choice changed the export";
   expectBackToTheLabel();
   EXPECT_EQ(readTree(out_.path()).size(), static_cast<size_t>(kArticles) + 1);
+}
+
+TEST_F(ProgressTest, ProgressMovesSmoothlyForwardAndEndsOnTheLastCount) {
+  // An export that counts an article every millisecond or so, for a second and more.
+  constexpr int kSteps = 1000;
+  window_.setExportRunner([](const std::wstring&, ExportUi& ui, std::stop_token) {
+    {
+      const BusyScope busy(ui);
+      for (int done = 0; done <= kSteps; ++done) {
+        ui.showProgress(done, kSteps);
+        Sleep(1);
+      }
+    }
+    ui.reportFinished({});
+  });
+  MessageBoxWatcher notices(20);
+  Sampler sampler(window_, false);
+  ASSERT_TRUE(window_.startExport(L"any.db"));
+  ASSERT_TRUE(waitForExportToEnd());
+  sampler.stop();
+
+  ASSERT_FALSE(sampler.positions.empty()) << "the progress bar never showed";
+  EXPECT_TRUE(std::is_sorted(sampler.positions.begin(), sampler.positions.end()));
+  EXPECT_EQ(sampler.range, kSteps);
+  // While it moves, it moves at least ten times a second: no pause a person would see.
+  size_t moves = 0;
+  DWORD longestPause = 0;
+  DWORD lastMove = 0;
+  for (size_t i = 1; i < sampler.positions.size(); ++i) {
+    if (sampler.positions[i] == sampler.positions[i - 1]) continue;
+    if (moves++ > 0) longestPause = std::max(longestPause, sampler.ticks[i] - lastMove);
+    lastMove = sampler.ticks[i];
+  }
+  EXPECT_GE(moves, 10u);
+  EXPECT_LE(longestPause, 250u) << "the bar stood still while the export went on";
+  DWORD_PTR finalPosition = 0;
+  SendMessageTimeoutW(window_.progressBar(), PBM_GETPOS, 0, 0, SMTO_NORMAL, 1000, &finalPosition);
+  EXPECT_EQ(static_cast<int>(finalPosition), kSteps);
+  ASSERT_EQ(notices.seen().size(), 1u);
+  EXPECT_EQ(notices.seen()[0].text, L"完成。");
 }
 
 TEST_F(ProgressTest, WindowReturnsToItsLabelAfterExportsThatStop) {
