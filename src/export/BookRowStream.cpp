@@ -38,16 +38,19 @@ void BookRowStream::read() {
     // told as unread.
   }
   queue_.close();
+  // Read to the end: the copy goes now, while the writers finish, rather than before the notice.
+  copy_.reset();
 }
 
 void BookRowStream::readBook() {
+  BookReader book;
   Contents contents;
   contents.fault = copy_ ? copy_->make(databasePath_, ending_.get_token()) : BookFault::None;
   if (contents.fault == BookFault::Stopped) return;
   if (contents.fault == BookFault::None) {
-    if (book_.open(copy_ ? copy_->path() : databasePath_)) {
-      book_.stopWhen(ending_.get_token());
-      contents.status = book_.readFolders(contents.folders);
+    if (book.open(copy_ ? copy_->path() : databasePath_)) {
+      book.stopWhen(ending_.get_token());
+      contents.status = book.readFolders(contents.folders);
     } else {
       contents.fault = BookFault::Unreadable;
     }
@@ -59,11 +62,11 @@ void BookRowStream::readBook() {
   if (status == BookReader::Status::Unreadable || status == BookReader::Status::TamperedIds) return;
 
   Overview overview;
-  overview.fault = book_.buildLookup();
+  overview.fault = book.buildLookup();
   if (overview.fault == BookFault::None) {
-    overview.articleCount = book_.countArticles();
-    if (book_.rowsLost()) {
-      overview.lostRows = book_.lostRows(folders);
+    overview.articleCount = book.countArticles();
+    if (book.rowsLost()) {
+      overview.lostRows = book.lostRows(folders);
       overview.rowsLostUnplaced = overview.lostRows.empty();
     }
   }
@@ -71,7 +74,7 @@ void BookRowStream::readBook() {
   if (!hand(std::move(overview), 0) || !lookupBuilt) return;
   for (const auto& folder : folders) {
     bool handedOver = true;
-    const BookReader::FolderResult result = book_.readFolder(folder.utf8Id, [&](BookRow& row) {
+    const BookReader::FolderResult result = book.readFolder(folder.utf8Id, [&](BookRow& row) {
       const size_t bytes = row.content.size();
       if (handedOver) handedOver = hand(Item{false, true, BookFault::None, std::move(row)}, bytes);
     });

@@ -81,8 +81,7 @@ class BookRowStream {
   // Requested by the export's stop or by the stream's end: the reader and its queue stop on it.
   std::stop_source ending_;
   std::stop_callback<std::function<void()>> onExportStop_;
-  std::optional<BookCopy> copy_;  // of a user's own book
-  BookReader book_;               // the reading thread's alone
+  std::optional<BookCopy> copy_;  // of a user's own book, until the reader is done with it
   HandOverQueue<Handed> queue_;
   // The walk's alone.
   std::optional<Contents> contents_;
