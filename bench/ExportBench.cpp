@@ -374,6 +374,14 @@ std::string figure(double value, const char* format = "%.2f") {
   return text;
 }
 
+// How much more than 1 the median of `ratios` is, as "+4.2%" (or less, "-3.0%"); "-" for none.
+std::string percentOver(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "-";
+  char text[24];
+  std::snprintf(text, sizeof text, "%+.1f%%", 100.0 * (median(ratios) - 1.0));
+  return text;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -503,8 +511,7 @@ int wmain(int argc, wchar_t** argv) {
                   book.files.size(), static_cast<double>(book.bytes) / 1048576.0,
                   figure(f.best(program)).c_str(), figure(f.best(engine)).c_str(),
                   figure(f.best(floor)).c_str(), figure(median(range)).c_str(), rangeText.c_str(),
-                  figure(median(f.ratios(engine, floor))).c_str(),
-                  window.empty() ? "-" : figure(100.0 * (median(window) - 1.0), "%+.1f%%").c_str(),
+                  figure(median(f.ratios(engine, floor))).c_str(), percentOver(window).c_str(),
                   figure(static_cast<double>(book.files.size()) / f.best(program), "%.0f").c_str(),
                   static_cast<double>(f.programPeak) / 1048576.0,
                   static_cast<double>(f.enginePeak) / 1048576.0);
