@@ -101,7 +101,13 @@ TEST_F(ExportDriverTest, PackedBooksAreUnpackedWalkedAndCleanedUp) {
 // The database 7-Zip unpacked is the export's own: read where it is, never copied again; a
 // dropped database is the user's and is read through a copy.
 TEST_F(ExportDriverTest, OnlyTheUsersOwnDatabaseIsCopied) {
-  makeBook(work_ / L"Book.db");
+  // Longer than the reader reads ahead: it holds the book open, and its copy there, until the
+  // walk reads on after the chooser.
+  const std::string longText(3 << 20, 'x');
+  BookBuilder(work_ / L"Book.db")
+      .folder("f1", "第一卷")
+      .article("f1", "长章", "txt", 1, longText)
+      .article("f1", "短章", "txt", 2, "y");
   pack(work_ / L"Book.pwb", L"Book.db");
   const struct {
     const wchar_t* dropped;
@@ -112,15 +118,23 @@ TEST_F(ExportDriverTest, OnlyTheUsersOwnDatabaseIsCopied) {
     removeDirectoryTree(out_.path());
     createDirectoryTree(out_.path());
     std::vector<std::string> databases;
-    ui_.progress.clear();
-    ui_.duringExport = [&] {
-      for (const auto& [name, bytes] : readTree(temp_.path()))
-        if (name.ends_with(".db") && name.substr(0, name.find('/')).ends_with(".tmp"))
-          databases.push_back(name.substr(name.rfind('/') + 1));
+    ui_.whileChoosing = [&] {
+      const auto databasesThere = [&] {
+        databases.clear();
+        for (const auto& [name, bytes] : readTree(temp_.path()))
+          if (name.ends_with(".db") && name.substr(0, name.find('/')).ends_with(".tmp"))
+            databases.push_back(name.substr(name.rfind('/') + 1));
+        return !databases.empty();
+      };
+      for (int wait = 0; wait < 1000 && !databasesThere(); ++wait) Sleep(10);
+      // Whatever else would be copied is copied by now.
+      Sleep(200);
+      databasesThere();
     };
     ExportDriver(ui_).Run(work_ / c.dropped);
     EXPECT_EQ(databases, c.databases);
-    EXPECT_EQ(readTree(out_.path()), expectedTree());
+    EXPECT_EQ(readTree(out_.path()),
+              (Tree{{"第一卷/", ""}, {"第一卷/短章.txt", "y"}, {"第一卷/长章.txt", longText}}));
   }
 }
 
