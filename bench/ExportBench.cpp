@@ -3,10 +3,11 @@
 // program, Vellumix.exe in its window with the chooser answered and the notice seen from
 // outside, and in this process, the engine alone. Against them, the floor: the same files written
 // with their bytes already in memory, by as many threads as the export writes with.
-// Prints a table; `--quick` uses books a twentieth of the size and one round, for smoke runs;
-// `--folder DIR` puts the books, the exports and the engine's working copies in DIR instead of
-// the temporary folder; `--writers N` has the export in this process write with N threads
-// instead of as many as it would (the floor keeps that many), to compare it with fewer writers.
+// Prints a table; `--quick` uses books a twentieth of the size, one round and half a second to
+// choose, for smoke runs; `--folder DIR` puts the books, the exports and the engine's working
+// copies in DIR instead of the temporary folder; `--writers N` has the export in this process
+// write with N threads instead of as many as it would (the floor keeps that many), to compare it
+// with fewer writers.
 #include <windows.h>
 // psapi.h needs windows.h first.
 #include <psapi.h>
@@ -84,17 +85,19 @@ double seconds() {
 }
 
 // How long the user takes to choose the folder: a quick choice. A dropped .db is copied
-// meanwhile; the floor that reads the book waits as long for its copy.
+// meanwhile. The quick books are copied in a fraction of it.
 constexpr DWORD kChoosingMilliseconds = 2000;
+constexpr DWORD kQuickChoosingMilliseconds = 500;
 
 // No dialogs, no window. An export is timed as the user waits for it: from the chooser's OK to
 // the notice.
 class BenchUi : public ExportUi {
  public:
-  explicit BenchUi(std::wstring folder) : folder_(std::move(folder)) {}
+  BenchUi(std::wstring folder, DWORD choosingMs)
+      : folder_(std::move(folder)), choosingMs_(choosingMs) {}
   ExportOptions options() override { return {}; }
   std::optional<std::wstring> chooseExportFolder() override {
-    Sleep(kChoosingMilliseconds);
+    Sleep(choosingMs_);
     chosenAt_ = seconds();
     return folder_;
   }
@@ -110,6 +113,7 @@ class BenchUi : public ExportUi {
 
  private:
   std::wstring folder_;
+  DWORD choosingMs_;
   double chosenAt_ = 0;
   double elapsed_ = -1;
 };
@@ -407,6 +411,7 @@ int wmain(int argc, wchar_t** argv) {
   program += L"\\src\\app\\Vellumix.exe";
 
   const int divisor = quick ? 20 : 1;
+  const DWORD choosingMs = quick ? kQuickChoosingMilliseconds : kChoosingMilliseconds;
   const BookShape shapes[] = {
       {"novel", 20, 250 / divisor, 0, 3000, 12000, 7},
       {"archive", 200, 100 / divisor, 4, 1000, 8000, 3},
@@ -430,8 +435,8 @@ int wmain(int argc, wchar_t** argv) {
     removeDirectoryTree(out);
     createDirectoryTree(out);
     if (kind == Program || kind == PackedProgram) {
-      const ProgramRun run = runProgram(program, kind == Program ? book.path : book.packedPath, out,
-                                        kChoosingMilliseconds);
+      const ProgramRun run =
+          runProgram(program, kind == Program ? book.path : book.packedPath, out, choosingMs);
       figures.programPeak = std::max(figures.programPeak, run.peakWorkingSet);
       if (run.seconds >= 0 && run.notice == L"完成。") return run.seconds;
       std::printf("the program did not finish cleanly: %s\n", wideToUtf8(run.notice).c_str());
@@ -439,7 +444,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (kind == Engine || kind == PackedEngine) {
       const WorkingSetSampler sampler(figures.enginePeak);
-      BenchUi ui(out);
+      BenchUi ui(out, choosingMs);
       if (kind == PackedEngine)
         ExportDriver(ui, {}, engineWriters).Run(book.packedPath);
       else

@@ -87,8 +87,10 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
         return (chooser = findProgramDialog(started.dwProcessId, true)) != nullptr;
       })) {
     const DWORD shown = GetTickCount();
-
-    if (selectFolderInChooser(started.dwProcessId, chooser, folder)) {
+    if (!selectFolderInChooser(started.dwProcessId, chooser, folder)) {
+      // Cancelled, the export ends without a word and the window can close.
+      PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+    } else {
       waitFor(choosingMs, process.get(), [&] { return GetTickCount() - shown >= choosingMs; });
 
       watch.armed = true;
@@ -97,10 +99,14 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
       // The notice is seen the moment it is made visible; without the hook's word, by looking
       // for it every 20 ms.
       HWND notice = nullptr;
-      waitFor(1800000, process.get(), [&] {
+      waitFor(600000, process.get(), [&] {
         if (watch.created) {
-          while (IsWindow(watch.created) && !IsWindowVisible(watch.created)) Sleep(0);
-          if (GetDlgItem(watch.created, 0xFFFF)) notice = watch.created;
+          const DWORD made = GetTickCount();
+          while (IsWindow(watch.created) && !IsWindowVisible(watch.created) &&
+                 GetTickCount() - made < 1000)
+            Sleep(0);
+          if (IsWindowVisible(watch.created) && GetDlgItem(watch.created, 0xFFFF))
+            notice = watch.created;
           watch.created = nullptr;
         }
         if (!notice) notice = findProgramDialog(started.dwProcessId, false);
