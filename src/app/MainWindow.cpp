@@ -129,7 +129,8 @@ std::optional<LRESULT> MainWindow::handle(UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_TIMER:
       if (wParam != kProgressTimer) return std::nullopt;
-      onProgressTimer();
+      // A tick already posted when the export ended must not bring the bar back.
+      if (busy_) onProgressTimer();
       return 0;
     case kRunTaskMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
