@@ -4,6 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=tools/architectures.sh
 source "$root/tools/architectures.sh"
+# The vendored SDK files are built only as they came (tools/vendor-lzma-sdk.sh).
+(cd "$root/third_party/lzma-sdk" && sha256sum --check --quiet SHA256SUMS) ||
+  { echo "third_party/lzma-sdk differs from its sha256 list"; exit 1; }
 for arch in $ARCHITECTURES; do
   dir="$root/build/$arch"
   if [ ! -f "$dir/build.ninja" ]; then
