@@ -68,5 +68,6 @@ cat >"$target/VERSION" <<EOF
 LZMA SDK $sdk_version (the C/ folder of 7-Zip $sdk_version)
 from Debian's source package 7zip $version ($suite)
 orig tarball $(basename "$orig"), sha256 $orig_sha256
+licence: public domain, as each of these files says
 EOF
 echo "third_party/lzma-sdk: the SDK $sdk_version of 7zip $version, ${#files[@]} files"
