@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "Seconds.h"
 #include "export/ArticleWriters.h"
 #include "export/BookWalker.h"
 #include "export/ExportDriver.h"
@@ -76,13 +77,6 @@ class Random {
  private:
   unsigned state_ = 20261208u;
 };
-
-double seconds() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // How long the user takes to choose the folder: a quick choice. A dropped .db is copied
 // meanwhile. The quick books are copied in a fraction of it.

@@ -6,18 +6,12 @@
 
 #include <string_view>
 
+#include "Seconds.h"
 #include "support/ProgramWindows.h"
 #include "support/WindowText.h"
 #include "win/Handles.h"
 
 namespace {
-
-double secondsNow() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // A dialog the program created after the chooser's OK: the notice, once it shows. Windows tells
 // of each window made (an out-of-context event hook, which costs the program nothing); the hook
@@ -77,7 +71,6 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
                       nullptr, &startup, &started))
     return run;
   const UniqueHandle process(started.hProcess);
-
   const UniqueHandle thread(started.hThread);
   watch.processId = started.dwProcessId;
 
@@ -95,7 +88,7 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
 
       watch.armed = true;
       PostMessageW(chooser, WM_COMMAND, IDOK, 0);
-      const double chosenAt = secondsNow();
+      const double chosenAt = seconds();
       // The notice is seen the moment it is made visible; without the hook's word, by looking
       // for it every 20 ms.
       HWND notice = nullptr;
@@ -113,7 +106,7 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
         return notice != nullptr;
       });
       if (notice) {
-        run.seconds = secondsNow() - chosenAt;
+        run.seconds = seconds() - chosenAt;
         run.notice = windowText(GetDlgItem(notice, 0xFFFF));
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;

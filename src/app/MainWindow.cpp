@@ -130,7 +130,7 @@ std::optional<LRESULT> MainWindow::handle(UINT message, WPARAM wParam, LPARAM lP
     case WM_TIMER:
       if (wParam != kProgressTimer) return std::nullopt;
       // A tick already posted when the export ended must not bring the bar back.
-      if (busy_) onProgressTimer();
+      if (busy_) showReportedProgress();
       return 0;
     case kRunTaskMessage:
       (*reinterpret_cast<const std::function<void()>*>(lParam))();
@@ -303,12 +303,12 @@ void MainWindow::setBusy(bool busy) {
     SetTimer(window_, kProgressTimer, kProgressTickMs, nullptr);
   } else {
     KillTimer(window_, kProgressTimer);
-    onProgressTimer();  // the last count, whenever it came
+    showReportedProgress();  // the last count, whenever it came
     progress_.end();
   }
 }
 
-void MainWindow::onProgressTimer() {
+void MainWindow::showReportedProgress() {
   const std::uint64_t reported = reportedProgress_;
   if (reported == 0) return;  // the bar shows from the first report on
   progress_.show(static_cast<int>(reported & 0xFFFFFFFF),

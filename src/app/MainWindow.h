@@ -72,7 +72,7 @@ class MainWindow : public ExportWindow {
   void onEndSession(bool ending);
   void onDpiChanged(UINT dpi, const RECT& suggested);
   void onSize();
-  void onProgressTimer();
+  void showReportedProgress();
   HBRUSH onLabelColours(HDC dc);
   std::optional<LRESULT> onSetCursor();
   void onStartExport();

@@ -3,18 +3,13 @@
 
 #include <shlobj.h>
 
+#include <functional>
 #include <string_view>
 
 #include "app/MainWindow.h"
 #include "win/Handles.h"
 
 namespace {
-
-struct DialogSearch {
-  DWORD processId;
-  bool chooser;
-  HWND found;
-};
 
 HWND findTree(HWND dialog) {
   HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
@@ -24,52 +19,47 @@ HWND findTree(HWND dialog) {
   return tree;
 }
 
-BOOL CALLBACK considerDialog(HWND window, LPARAM param) {
-  auto& search = *reinterpret_cast<DialogSearch*>(param);
+struct WindowSearch {
+  DWORD processId;
+  const std::function<bool(HWND)>& wanted;
+  HWND found;
+};
+
+BOOL CALLBACK considerWindow(HWND window, LPARAM param) {
+  auto& search = *reinterpret_cast<WindowSearch*>(param);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof className);
-  if (process != search.processId || std::string_view(className) != "#32770" ||
-      !IsWindowVisible(window))
+  if (process != search.processId || !IsWindowVisible(window) || !search.wanted(window))
     return TRUE;
-  const bool isChooser = findTree(window) != nullptr;
-  if (isChooser != search.chooser || (!isChooser && !GetDlgItem(window, 0xFFFF))) return TRUE;
   search.found = window;
   return FALSE;
 }
 
-struct MainWindowSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK considerMainWindow(HWND window, LPARAM param) {
-  auto& search = *reinterpret_cast<MainWindowSearch*>(param);
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  wchar_t className[64] = {};
-  GetClassNameW(window, className, 64);
-  if (process == search.processId && std::wstring_view(className) == MainWindow::kClassName &&
-      IsWindowVisible(window)) {
-    search.found = window;
-    return FALSE;
-  }
-  return TRUE;
+// The first visible top-level window of the process that `wanted` takes; null when none.
+HWND findVisibleWindow(DWORD processId, const std::function<bool(HWND)>& wanted) {
+  WindowSearch search{processId, wanted, nullptr};
+  EnumWindows(&considerWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 }  // namespace
 
 HWND findProgramWindow(DWORD processId) {
-  MainWindowSearch search{processId, nullptr};
-  EnumWindows(&considerMainWindow, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return findVisibleWindow(processId, [](HWND window) {
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    return std::wstring_view(className) == MainWindow::kClassName;
+  });
 }
 
 HWND findProgramDialog(DWORD processId, bool chooser) {
-  DialogSearch search{processId, chooser, nullptr};
-  EnumWindows(&considerDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return findVisibleWindow(processId, [chooser](HWND window) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::string_view(className) != "#32770") return false;
+    const bool isChooser = findTree(window) != nullptr;
+    return isChooser == chooser && (isChooser || GetDlgItem(window, 0xFFFF) != nullptr);
+  });
 }
 
 bool selectFolderInChooser(DWORD processId, HWND dialog, const std::wstring& folder) {
