@@ -102,6 +102,7 @@ class BenchUi : public ExportUi {
   }
   void setBusy(bool) override {}
   void showProgress(int, int) override {}
+  void showUnpacking(std::uint64_t, std::uint64_t) override {}
   // Seconds from the chooser's OK to the notice; negative when the export did not finish cleanly.
   double elapsed() const { return elapsed_; }
 

@@ -1,6 +1,8 @@
 // The export engine's user interface on the real window, dialogs and notices.
 #include "app/AppUi.h"
 
+#include <algorithm>
+
 #include "app/ExportNotices.h"
 #include "app/FolderChooser.h"
 #include "app/NoticeBox.h"
@@ -50,3 +52,8 @@ void AppUi::setBusy(bool busy) {
 }
 
 void AppUi::showProgress(int done, int total) { window_.reportProgress(done, total); }
+
+void AppUi::showUnpacking(std::uint64_t done, std::uint64_t total) {
+  const double share = total ? static_cast<double>(std::min(done, total)) / total : 0.0;
+  window_.reportUnpacking(static_cast<int>(share * 1000));
+}

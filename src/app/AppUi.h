@@ -22,6 +22,7 @@ class AppUi : public ExportUi {
   void reportStopped(int written, int total) override;
   void setBusy(bool busy) override;
   void showProgress(int done, int total) override;
+  void showUnpacking(std::uint64_t done, std::uint64_t total) override;
 
   // Every later notice is withheld (Windows is ending the session).
   void withholdNotices() { quiet_ = true; }

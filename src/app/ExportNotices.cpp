@@ -27,6 +27,8 @@ Notice noticeFor(ExportError why) {
       return {texts::kSevenZipMissing, texts::kErrorTitle, MB_ICONERROR};
     case ExportError::UnpackFailed:
       return {texts::kUnpackFailed, texts::kErrorTitle, MB_ICONERROR};
+    case ExportError::EncryptedBook:
+      return {texts::kEncryptedBook, texts::kErrorTitle, MB_ICONERROR};
     case ExportError::FolderMissing:
       return {texts::kFolderMissing, texts::kErrorTitle, MB_ICONERROR};
     case ExportError::UnreadableBook:

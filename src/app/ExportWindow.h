@@ -22,6 +22,8 @@ class ExportWindow {
   // How far the export is, for the window to show a few times a second; from any thread, at next
   // to no cost.
   virtual void reportProgress(int done, int total) = 0;
+  // How far the unpacking of a packed book is, in thousandths, as reportProgress().
+  virtual void reportUnpacking(int permille) = 0;
 
  protected:
   ~ExportWindow() = default;

@@ -23,6 +23,12 @@ constexpr UINT_PTR kProgressTimer = 1;
 constexpr UINT kProgressTickMs = 50;
 // Marks a reported progress, which may be 0 of 0.
 constexpr std::uint64_t kReported = std::uint64_t{1} << 63;
+constexpr std::uint64_t kUnpacking = std::uint64_t{1} << 62;
+
+constexpr std::uint64_t packProgress(int done, int total) {
+  return static_cast<std::uint32_t>(done) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(total) & 0x3FFFFFFF) << 32;
+}
 // Sent by an export's thread with a task for the window's thread (lParam: the task).
 constexpr UINT kRunTaskMessage = WM_APP + 4;
 // How long the end of the Windows session waits for an export to stop.
@@ -311,8 +317,12 @@ void MainWindow::setBusy(bool busy) {
 void MainWindow::showReportedProgress() {
   const std::uint64_t reported = reportedProgress_;
   if (reported == 0) return;  // the bar shows from the first report on
-  progress_.show(static_cast<int>(reported & 0xFFFFFFFF),
-                 static_cast<int>((reported >> 32) & 0x7FFFFFFF));
+  const int done = static_cast<int>(reported & 0xFFFFFFFF);
+  const int total = static_cast<int>((reported >> 32) & 0x3FFFFFFF);
+  if (reported & kUnpacking)
+    progress_.showUnpacking(done);
+  else
+    progress_.show(done, total);
 }
 
 ExportOptions MainWindow::checkedOptions() const {
@@ -320,8 +330,11 @@ ExportOptions MainWindow::checkedOptions() const {
 }
 
 void MainWindow::reportProgress(int done, int total) {
-  reportedProgress_ = kReported | static_cast<std::uint32_t>(done) |
-                      static_cast<std::uint64_t>(static_cast<std::uint32_t>(total)) << 32;
+  reportedProgress_ = kReported | packProgress(done, total);
+}
+
+void MainWindow::reportUnpacking(int permille) {
+  reportedProgress_ = kReported | kUnpacking | packProgress(permille, 1000);
 }
 
 bool MainWindow::onWindowThread() const {

@@ -52,6 +52,7 @@ class MainWindow : public ExportWindow {
   ExportOptions checkedOptions() const override;
   void setBusy(bool busy) override;
   void reportProgress(int done, int total) override;
+  void reportUnpacking(int permille) override;
 
   // Hands a web address to the shell.
   static void openUrl(const wchar_t* url);
@@ -95,6 +96,7 @@ class MainWindow : public ExportWindow {
   bool stoppingJob_ = false;   // within stopExport()
   bool askingToStop_ = false;  // the question is showing
   // The latest progress reported by the export's thread, 0 before the first: done in the low
-  // half, total in the high, so that the two are read together.
+  // half, total in the high, so that the two are read together; the top bits say that it was
+  // reported and whether it is the unpacking's.
   std::atomic<std::uint64_t> reportedProgress_ = 0;
 };

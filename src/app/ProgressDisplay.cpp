@@ -35,6 +35,7 @@ void ProgressDisplay::layOut(const RECT& client, UINT dpi) {
 void ProgressDisplay::begin() {
   shownDone_ = -1;
   shownTotal_ = -1;
+  shownUnpacking_ = false;
   SendMessageW(bar_, PBM_SETPOS, 0, 0);
 }
 
@@ -45,9 +46,22 @@ void ProgressDisplay::end() {
 }
 
 void ProgressDisplay::show(int done, int total) {
-  if (done == shownDone_ && total == shownTotal_) return;
+  if (done == shownDone_ && total == shownTotal_ && !shownUnpacking_) return;
+  draw(done, total, false,
+       L"\r\n\r\n" +
+           texts::format(texts::kProgress, {std::to_wstring(done), std::to_wstring(total)}));
+}
+
+void ProgressDisplay::showUnpacking(int permille) {
+  if (permille == shownDone_ && shownUnpacking_) return;
+  draw(permille, 1000, true,
+       L"\r\n\r\n" + texts::format(texts::kUnpackingProgress, {std::to_wstring(permille / 10)}));
+}
+
+void ProgressDisplay::draw(int done, int total, bool unpacking, const std::wstring& text) {
   shownDone_ = done;
   shownTotal_ = total;
+  shownUnpacking_ = unpacking;
   if (!IsWindowVisible(bar_)) {
     SetWindowPos(bar_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     if (!taskbarLookedUp_) {
@@ -64,8 +78,6 @@ void ProgressDisplay::show(int done, int total) {
   }
   SendMessageW(bar_, PBM_SETRANGE32, 0, std::max(total, 1));
   SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-  const std::wstring text = L"\r\n\r\n" + texts::format(texts::kProgress, {std::to_wstring(done),
-                                                                           std::to_wstring(total)});
   SetWindowTextW(label_, text.c_str());
   if (taskbar_)
     taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(done),

@@ -6,6 +6,8 @@
 // shobjidl.h needs windows.h first.
 #include <shobjidl.h>
 
+#include <string>
+
 #include "win/ComOwner.h"
 
 class ProgressDisplay {
@@ -19,8 +21,10 @@ class ProgressDisplay {
   void begin();
   // Back to the label alone, and no progress on the taskbar.
   void end();
-  // Redraws what changed since the last call.
+  // Redraws what changed since the last call: `done` of `total` articles written.
   void show(int done, int total);
+  // The same while a packed book is unpacked: `permille` thousandths done.
+  void showUnpacking(int permille);
 
  private:
   HWND window_ = nullptr;
@@ -28,6 +32,10 @@ class ProgressDisplay {
   HWND bar_ = nullptr;
   ComOwner<ITaskbarList3> taskbar_;  // where Windows has it, made at the first export
   bool taskbarLookedUp_ = false;
+  // Shows the bar at `done` of `total` with `text` in the label, unless that is shown already.
+  void draw(int done, int total, bool unpacking, const std::wstring& text);
+
   int shownDone_ = -1;  // -1: nothing shown since begin()
   int shownTotal_ = -1;
+  bool shownUnpacking_ = false;
 };

@@ -40,8 +40,10 @@ const wchar_t* const kFolderMissing = L"发生错误：文件夹不存在。";
 const wchar_t* const kUnreadableBook = L"无法读取书籍数据库。";
 const wchar_t* const kUnsafeId = L"书籍 ID 异常，可能存在 SQL 注入。程序将中断导出。";
 const wchar_t* const kSevenZipMissing =
-    L"找不到 7-Zip，请先安装 7-Zip。\r\n你也可以自行解压后拖入其中的 db 文件。";
+    L"这个书籍文件的压缩方式需要 7-Zip 才能解开，请先安装 7-Zip。\r\n"
+    L"你也可以自行解压后拖入其中的 db 文件。";
 const wchar_t* const kUnpackFailed = L"文件解压失败。";
+const wchar_t* const kEncryptedBook = L"书籍文件已加密，无法导出。";
 const wchar_t* const kInvalidFile = L"文件不合法。";
 const wchar_t* const kChooseFolderPrompt = L"选择导出位置（建议使用空文件夹）";
 const wchar_t* const kOpenDialogTitle = L"选择要导出的书籍";
@@ -51,8 +53,7 @@ const wchar_t* const kAllFilesFilter = L"所有文件 (*.*)";
 const wchar_t* const kAllFilesPattern = L"*.*";
 
 const wchar_t* const kWindowTitle = L"Vellumix";
-const wchar_t* const kDropLabel =
-    L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件，\r\n后者需要另行安装 7-Zip）";
+const wchar_t* const kDropLabel = L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件）";
 const wchar_t* const kProgramMenu = L"程序 (&P)";
 const wchar_t* const kOpenItem = L"打开书籍文件... (&O)\tCtrl+O";
 const wchar_t* const kAttribution =
@@ -64,6 +65,7 @@ const wchar_t* const kChapterListItem = L"导出篇章目录 (&C)";
 const wchar_t* const kNumberingItem = L"在文件名中附加编号 (&N)";
 const wchar_t* const kNumberingExample = L"导出的文件名将会形如：1. 文件名.txt";
 const wchar_t* const kProgress = L"正在导出：第 %1 篇，共 %2 篇（按 Esc 停止）";
+const wchar_t* const kUnpackingProgress = L"正在解压：%1%（按 Esc 停止）";
 
 const wchar_t* const kHomeUrl = L"https://www.vellumix.app/apps/Vellumix";
 const wchar_t* const kHelpUrl = L"https://www.vellumix.app/apps/Vellumix/get-help";

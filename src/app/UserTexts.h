@@ -38,6 +38,7 @@ extern const wchar_t* const kUnreadableBook;
 extern const wchar_t* const kUnsafeId;
 extern const wchar_t* const kSevenZipMissing;
 extern const wchar_t* const kUnpackFailed;
+extern const wchar_t* const kEncryptedBook;
 extern const wchar_t* const kInvalidFile;
 extern const wchar_t* const kChooseFolderPrompt;  // for the wide folder chooser
 // The file dialog of the Open item: its title and its two filters (name, then pattern).
@@ -61,6 +62,7 @@ extern const wchar_t* const kNumberingItem;
 extern const wchar_t* const kNumberingExample;
 // The progress line: %1 the article being written, %2 how many there are.
 extern const wchar_t* const kProgress;
+extern const wchar_t* const kUnpackingProgress;  // %1: the percentage done
 
 // The product's web pages, which the About and Help items open.
 extern const wchar_t* const kHomeUrl;

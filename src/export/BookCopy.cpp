@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bookdb/BookReadLock.h"
+#include "win/Handles.h"
 #include "win/WideFileOps.h"
 
 namespace {
@@ -45,4 +46,30 @@ BookFault BookCopy::make(const std::wstring& source, std::stop_token stop) {
     return BookFault::Unreadable;  // no memory left even for the copy's buffer
   }
   return BookFault::None;
+}
+
+SevenZipArchive::Unpacking BookCopy::unpack(SevenZipArchive& archive, size_t entry,
+                                            std::stop_token stop,
+                                            std::atomic<std::uint64_t>& decoded) {
+  if (!folder_.created()) return SevenZipArchive::Unpacking::TakeFailed;
+  UniqueHandle file =
+      ownFileHandle(CreateFileW(longPathForm(path_).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return SevenZipArchive::Unpacking::TakeFailed;
+  SevenZipArchive::Unpacking result = SevenZipArchive::Unpacking::OutOfMemory;
+  try {
+    result = archive.unpack(
+        entry,
+        [&](const std::uint8_t* bytes, size_t size) {
+          DWORD written = 0;
+          return WriteFile(file.get(), bytes, static_cast<DWORD>(size), &written, nullptr) &&
+                 written == size;
+        },
+        stop, decoded);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!CloseHandle(file.release()) && result == SevenZipArchive::Unpacking::Unpacked)
+    result = SevenZipArchive::Unpacking::TakeFailed;
+  if (result != SevenZipArchive::Unpacking::Unpacked) DeleteFileW(longPathForm(path_).c_str());
+  return result;
 }

@@ -1,10 +1,13 @@
 // The copy of the user's own book that an export reads, in a private folder that goes with it:
-// the user's book is only ever read.
+// the user's book is only ever read. A packed book's database is unpacked there.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <stop_token>
 #include <string>
 
+#include "archive/SevenZipArchive.h"
 #include "bookdb/BookFault.h"
 #include "win/TemporaryFolder.h"
 
@@ -21,6 +24,10 @@ class BookCopy {
   // changes, as of one moment where that can be had. None when the whole book was copied,
   // otherwise what kept it from being copied; a stop ends it with Stopped, nothing left behind.
   BookFault make(const std::wstring& source, std::stop_token stop);
+  // Unpacks the book database `entry` of `archive` into the copy, counting the bytes decoded in
+  // `decoded`; a copy not unpacked whole is removed. TakeFailed: the copy could not be written.
+  SevenZipArchive::Unpacking unpack(SevenZipArchive& archive, size_t entry, std::stop_token stop,
+                                    std::atomic<std::uint64_t>& decoded);
   const std::wstring& path() const { return path_; }
 
  private:

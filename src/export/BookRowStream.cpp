@@ -1,6 +1,9 @@
 // Reads a book on a thread of its own, a little ahead of the walk.
 #include "export/BookRowStream.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -12,22 +15,43 @@ constexpr size_t kBatchBytes = 1 << 20;
 constexpr size_t kBatchItems = 1024;
 
 // The copy's folder is there from the start, while the user chooses where the export goes.
-std::optional<BookCopy> copyFor(BookFile file) {
-  return file == BookFile::UsersOwn ? std::optional<BookCopy>(std::in_place) : std::nullopt;
+std::optional<BookCopy> copyFor(BookFile file, bool packed) {
+  return file == BookFile::UsersOwn || packed ? std::optional<BookCopy>(std::in_place)
+                                              : std::nullopt;
 }
 
 }  // namespace
 
 BookRowStream::BookRowStream(std::wstring databasePath, BookFile file, std::stop_token stop)
+    : BookRowStream(std::move(databasePath), file, std::nullopt, std::move(stop)) {}
+
+BookRowStream::BookRowStream(PackedBook packed, std::stop_token stop)
+    : BookRowStream(std::wstring(), BookFile::Private, std::move(packed), std::move(stop)) {}
+
+BookRowStream::BookRowStream(std::wstring databasePath, BookFile file,
+                             std::optional<PackedBook> packed, std::stop_token stop)
     : databasePath_(std::move(databasePath)),
-      onExportStop_(std::move(stop), [this] { ending_.request_stop(); }),
-      copy_(copyFor(file)),
+      packed_(std::move(packed)),
+      unpackWork_(packed_ ? std::max<std::uint64_t>(packed_->archive->unpackWork(packed_->entry), 1)
+                          : 0),
+      bookInPlace_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      onExportStop_(std::move(stop),
+                    [this] {
+                      ending_.request_stop();
+                      SetEvent(bookInPlace_.get());
+                    }),
+      copy_(copyFor(file, packed_.has_value())),
       queue_({kBatchItems, kBatchBytes}, ending_.get_token()),
       reader_([this] { read(); }) {}
 
 BookRowStream::~BookRowStream() {
   ending_.request_stop();
   reader_.join();
+}
+
+bool BookRowStream::waitForBook(unsigned long milliseconds) const {
+  // Without its event (no handle left to make one), the wait is the reader's own.
+  return !bookInPlace_ || WaitForSingleObject(bookInPlace_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 void BookRowStream::read() {
@@ -38,16 +62,46 @@ void BookRowStream::read() {
     // told as unread.
   }
   queue_.close();
+  if (bookInPlace_) SetEvent(bookInPlace_.get());
   // Read to the end: the copy goes now, while the writers finish, rather than before the notice.
   copy_.reset();
+}
+
+bool BookRowStream::prepareBook(Contents& contents) {
+  if (packed_) {
+    const SevenZipArchive::Unpacking result =
+        copy_->unpack(*packed_->archive, packed_->entry, ending_.get_token(), unpacked_);
+    packed_.reset();  // the user's file is let go
+    switch (result) {
+      case SevenZipArchive::Unpacking::Unpacked:
+        contents.fault = BookFault::None;
+        break;
+      case SevenZipArchive::Unpacking::TakeFailed:
+        contents.fault = BookFault::WorkingSpace;
+        break;
+      case SevenZipArchive::Unpacking::Stopped:
+        contents.fault = BookFault::Stopped;
+        break;
+      case SevenZipArchive::Unpacking::Damaged:
+      case SevenZipArchive::Unpacking::OutOfMemory:
+        contents.unpackFailed = true;
+        break;
+    }
+  } else if (copy_) {
+    contents.fault = copy_->make(databasePath_, ending_.get_token());
+  } else {
+    contents.fault = BookFault::None;
+  }
+  if (bookInPlace_) SetEvent(bookInPlace_.get());
+  return contents.fault == BookFault::None && !contents.unpackFailed;
 }
 
 void BookRowStream::readBook() {
   BookReader book;
   Contents contents;
-  contents.fault = copy_ ? copy_->make(databasePath_, ending_.get_token()) : BookFault::None;
+  const bool inPlace = prepareBook(contents);
   if (contents.fault == BookFault::Stopped) return;
-  if (contents.fault == BookFault::None) {
+  if (inPlace) {
     if (book.open(copy_ ? copy_->path() : databasePath_)) {
       book.stopWhen(ending_.get_token());
       contents.status = book.readFolders(contents.folders);

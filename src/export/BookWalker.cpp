@@ -16,12 +16,23 @@
 #include "win/WideFileOps.h"
 
 void BookWalker::run(std::wstring_view databasePath, BookFile file) {
+  runReading([&](std::optional<BookRowStream>& rows) {
+    rows.emplace(std::wstring(databasePath), file, stop_);
+  });
+}
+
+void BookWalker::run(PackedBook packed) {
+  runReading([&](std::optional<BookRowStream>& rows) { rows.emplace(std::move(packed), stop_); });
+}
+
+void BookWalker::runReading(
+    const std::function<void(std::optional<BookRowStream>&)>& startReading) {
   const ExportOptions options = ui_.options();
-  // The user's own book is never opened for writing: the walk reads a copy of it, made while
-  // the user chooses the folder. Reading starts meanwhile too, as soon as the book is there:
-  // by the OK, the first files' rows are waiting.
+  // The user's own book is never opened for writing: the walk reads a copy of it, made (or
+  // unpacked) while the user chooses the folder. Reading starts meanwhile too, as soon as the
+  // book is there: by the OK, the first files' rows are waiting.
   std::optional<BookRowStream> rows;
-  rows.emplace(std::wstring(databasePath), file, stop_);
+  startReading(rows);
   const auto exportFolder = ui_.chooseExportFolder();
   if (!exportFolder) return;
   if (stop_.stop_requested()) {
@@ -52,6 +63,12 @@ void BookWalker::run(std::wstring_view databasePath, BookFile file) {
     ui_.reportFinished(failures_);
 }
 
+void BookWalker::waitForUnpacking(const BookRowStream& rows) {
+  constexpr unsigned long kShownEveryMs = 50;
+  if (!rows.packed()) return;
+  while (!rows.waitForBook(kShownEveryMs)) ui_.showUnpacking(rows.unpacked(), rows.unpackWork());
+}
+
 void BookWalker::showProgress(const ArticleWriters& writers) {
   const int done = writers.done() + unwritable_;
   ui_.showProgress(done, std::max(done, total_));
@@ -70,12 +87,14 @@ void BookWalker::note(std::string_view utf8Name, int lostArticles, int lostCateg
 std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
                                             const ExportOptions& options) {
   // A stop ends every wait for the reader at once, and is looked at before each article.
+  waitForUnpacking(rows);
   const BookRowStream::Contents* contents = rows.contents();
   if (contents == nullptr) {
     stopped_ = true;
     return std::nullopt;
   }
   const BookRowStream::Contents& book = *contents;
+  if (book.unpackFailed) return ExportError::UnpackFailed;
   if (book.status == BookReader::Status::Unreadable)
     return book.fault == BookFault::WorkingSpace ? ExportError::NoWorkingSpace
                                                  : ExportError::UnreadableBook;

@@ -2,6 +2,7 @@
 // user chooses, with toc.html when asked for.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -25,6 +26,8 @@ class BookWalker {
       : ui_(ui), stop_(std::move(stop)), writerCount_(writers) {}
   // Exports the database at `databasePath`; every outcome is told through the UI.
   void run(std::wstring_view databasePath, BookFile file = BookFile::UsersOwn);
+  // Exports the database of a packed book, unpacked meanwhile.
+  void run(PackedBook packed);
 
  private:
   // A book folder's directory, and whether the walk made it.
@@ -33,6 +36,10 @@ class BookWalker {
     DirectoryMade made;
   };
 
+  // Asks for the folder while `rows`, made by `startReading`, reads the book, then walks it.
+  void runReading(const std::function<void(std::optional<BookRowStream>&)>& startReading);
+  // Shows how far a packed book's unpacking is until its database is in place.
+  void waitForUnpacking(const BookRowStream& rows);
   // No value when the walk ran to its end or was stopped (then stopped_).
   std::optional<ExportError> walk(BookRowStream& rows, const std::wstring& exportFolder,
                                   const ExportOptions& options);

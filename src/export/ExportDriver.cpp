@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/BookWalker.h"
+#include "export/PackedBook.h"
 #include "export/SevenZipUnpacker.h"
 #include "win/AsciiFold.h"
 #include "win/Handles.h"
@@ -66,6 +67,30 @@ void ExportDriver::Run(std::wstring_view dropped) {
 }
 
 void ExportDriver::runPacked(std::wstring_view archive) {
+  // Only the entry list is read before the folder is asked for: a book that cannot be had is
+  // told at once, without a chooser.
+  FoundPackedBook found = [&] {
+    const BusyScope busy(ui_);
+    return findPackedBook(std::wstring(archive));
+  }();
+  switch (found.route) {
+    case PackedBookRoute::InProgram:
+      BookWalker(ui_, stop_, writers_).run(std::move(found.book));
+      break;
+    case PackedBookRoute::SevenZip:
+      found.book = {};  // the archive is let go for 7-Zip
+      runWithSevenZip(archive);
+      break;
+    case PackedBookRoute::Encrypted:
+      ui_.reportFailed(ExportError::EncryptedBook);
+      break;
+    case PackedBookRoute::Unreadable:
+      ui_.reportFailed(ExportError::UnpackFailed);
+      break;
+  }
+}
+
+void ExportDriver::runWithSevenZip(std::wstring_view archive) {
   const std::optional<std::wstring> program = SevenZipUnpacker::FindProgram();
   if (!program) {
     ui_.reportFailed(ExportError::SevenZipMissing);

@@ -1,5 +1,5 @@
-// One export for one dropped path: a packed book is unpacked first, a book database is walked
-// in place.
+// One export for one dropped path: a packed book is unpacked while the folder is chosen (by
+// 7-Zip first where only 7-Zip can), a book database is walked in place.
 #pragma once
 
 #include <stop_token>
@@ -19,6 +19,8 @@ class ExportDriver {
 
  private:
   void runPacked(std::wstring_view archive);
+  // A packed book that only the installed 7-Zip can unpack: unpacked whole before the walk.
+  void runWithSevenZip(std::wstring_view archive);
 
   ExportUi& ui_;
   const std::stop_token stop_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,9 @@ struct ExportOptions {
 // What kept an export from going on: each ends it with a notice of its own.
 enum class ExportError {
   InvalidFile,      // not one file ending in ".pwb" or ".db"
-  SevenZipMissing,  // a packed book, and no 7-Zip installed
-  UnpackFailed,     // 7-Zip could not be started or could not unpack the book
+  SevenZipMissing,  // a packed book only 7-Zip can unpack, and no 7-Zip installed
+  UnpackFailed,     // the packed book is damaged, or 7-Zip could not be started or unpack it
+  EncryptedBook,    // the packed book is encrypted
   FolderMissing,    // the chosen export folder does not exist
   UnreadableBook,   // the book database cannot be read at all
   UnsafeId,         // a folder id marks a book that was tampered with
@@ -91,6 +93,9 @@ class ExportUi {
   // `written` of the book's `total` articles (0 of 0 when it stopped before it began writing);
   // returns when the user has been told.
   virtual void reportStopped(int written, int total) = 0;
+  // A packed book's database is being unpacked: `done` of `total` bytes decoded. Called a few
+  // times a second while the export waits for it.
+  virtual void showUnpacking(std::uint64_t done, std::uint64_t total) = 0;
   // The wait cursor; the window takes no input while busy.
   virtual void setBusy(bool busy) = 0;
   // The export has written `done` of `total` articles. Called for every article: the user

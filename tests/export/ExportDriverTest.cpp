@@ -1,4 +1,5 @@
-// Whole exports from a dropped path, with the real 7-Zip of this architecture.
+// Whole exports from a dropped path: packed books unpacked by the program, or by the real 7-Zip of
+// this architecture where only 7-Zip can.
 #include "export/ExportDriver.h"
 
 #include <gtest/gtest.h>
@@ -45,20 +46,30 @@ class ExportDriverTest : public ::testing::Test {
 
   void pack(const std::wstring& archive, const std::wstring& member,
             const std::wstring& switches = L"") {
-    ASSERT_EQ(runSevenZip(L"a -t7z " + switches + L" \"" + archive + L"\" \"" + member + L"\"",
+    const std::wstring format = switches.find(L"-t") == std::wstring::npos ? L"-t7z " : L"";
+    ASSERT_EQ(runSevenZip(L"a " + format + switches + L" \"" + archive + L"\" \"" + member + L"\"",
                           work_.path()),
               0u);
   }
 
-  // Big.pwb: random bytes packed with PPMd, which unpack slowly, for longer than a stop takes to
-  // come.
-  void packSlowBook() {
-    BookBuilder(work_ / L"Big.db")
-        .folder("f", "卷")
-        .exec(
-            "INSERT INTO Article (folderId, title, extension, rank, content) "
-            "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
-    pack(work_ / L"Big.pwb", L"Big.db", L"-m0=PPMd");
+  // `archive`: random bytes packed with PPMd (by the program) or BZip2 (only by 7-Zip), which
+  // unpack slowly, for longer than a stop takes to come.
+  void packSlowBook(const std::wstring& archive = L"Big.pwb",
+                    const std::wstring& method = L"PPMd") {
+    if (!fileExistsWide(work_ / L"Big.db"))
+      BookBuilder(work_ / L"Big.db")
+          .folder("f", "卷")
+          .exec(
+              "INSERT INTO Article (folderId, title, extension, rank, content) "
+              "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
+    pack(work_ / archive, L"Big.db", L"-m0=" + method);
+  }
+
+  // No 7-Zip anywhere the program looks.
+  void uninstallSevenZip() {
+    registry_.setUserPath(std::nullopt);
+    registry_.setMachinePath(KEY_WOW64_64KEY, std::nullopt);
+    registry_.setMachinePath(KEY_WOW64_32KEY, std::nullopt);
   }
 
   Tree expectedTree() const {
@@ -82,6 +93,7 @@ class ExportDriverTest : public ::testing::Test {
 };
 
 TEST_F(ExportDriverTest, PackedBooksAreUnpackedWalkedAndCleanedUp) {
+  uninstallSevenZip();
   for (const std::wstring name : {L"Book", L"my.book", L"嘰", L"奬 书"}) {
     SCOPED_TRACE(wideToUtf8(name));
     ui_.notices.clear();
@@ -98,8 +110,136 @@ TEST_F(ExportDriverTest, PackedBooksAreUnpackedWalkedAndCleanedUp) {
   }
 }
 
-// The database 7-Zip unpacked is the export's own: read where it is, never copied again; a
-// dropped database is the user's and is read through a copy.
+// Every packing the program reads itself exports exactly as the database dropped alone, with no
+// 7-Zip installed: one coder streamed through a window smaller than the book, filter chains
+// decoded in memory, and a solid block where the book is not the first file.
+TEST_F(ExportDriverTest, EveryPackingTheProgramReadsExportsAsTheDatabaseDoes) {
+  uninstallSevenZip();
+  {
+    BookBuilder book(work_ / L"Book.db");
+    book.folder("f1", "第一卷").folder("f2", "第二卷").category("f2", "下篇", 1);
+    for (int i = 0; i < 60; ++i) {
+      std::string text;
+      for (int j = 0; text.size() < 40000; ++j)
+        text += std::to_string(i * 7 + j * j % 97) + "文字" + std::string(j % 5, 'a');
+      book.article(i % 2 ? "f1" : "f2", "章" + std::to_string(i), i % 3 ? "txt" : "md", i, text);
+    }
+  }
+  TempDir expected(L"期望");
+  ui_.chosenFolder = expected.path();
+  ExportDriver(ui_).Run(work_ / L"Book.db");
+  ASSERT_EQ(noticeTexts(), std::vector<std::wstring>{L"完成。"});
+  const Tree tree = readTree(expected.path());
+  ASSERT_GE(tree.size(), 60u);
+  ui_.chosenFolder = out_.path();
+
+  writeFileBytes(work_ / L"notes.bin", std::string(1500000, 'n'));
+  writeFileBytes(work_ / L"z.txt", "after the book");
+  const struct {
+    const wchar_t* name;
+    std::wstring switches;
+    std::wstring members = L"Book.db";
+  } cases[] = {
+      {L"LZMA small window", L"-m0=LZMA:d=64k"},
+      {L"LZMA", L"-m0=LZMA"},
+      {L"LZMA2 small window", L"-m0=LZMA2:d=64k"},
+      {L"LZMA2 large dictionary", L"-m0=LZMA2:d=256m -mx9"},
+      {L"PPMd", L"-m0=PPMd"},
+      {L"Copy", L"-m0=Copy"},
+      {L"BCJ LZMA2", L"-m0=BCJ -m1=LZMA2"},
+      {L"BCJ2", L"-m0=BCJ2 -m1=LZMA -m2=LZMA -m3=LZMA -mb0s0:1 -mb0s1:2 -mb0s2:3"},
+      {L"Delta LZMA", L"-m0=Delta:4 -m1=LZMA"},
+      {L"solid", L"-ms=on -m0=LZMA2:d=64k", L"notes.bin\" \"Book.db\" \"z.txt"},
+  };
+  const auto before = temp_.entries();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(wideToUtf8(c.name));
+    const std::wstring archive = std::wstring(c.name) + L".pwb";
+    pack(work_ / archive, c.members, c.switches);
+    ui_.notices.clear();
+    removeDirectoryTree(out_.path());
+    createDirectoryTree(out_.path());
+    ExportDriver(ui_).Run(work_ / archive);
+    EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"完成。"});
+    EXPECT_TRUE(readTree(out_.path()) == tree);
+    EXPECT_EQ(temp_.entries(), before);
+  }
+}
+
+// A packed book whose data turns out damaged while the folder is chosen is told at the OK, and
+// nothing is written.
+TEST_F(ExportDriverTest, ADamagedEntryIsToldAtTheOkWithNothingWritten) {
+  uninstallSevenZip();
+  BookBuilder(work_ / L"Book.db")
+      .folder("f1", "第一卷")
+      .article("f1", "长章", "txt", 1, std::string(300000, 'x') + "尾");
+  const auto before = temp_.entries();
+  for (const wchar_t* method : {L"LZMA2", L"PPMd", L"Copy", L"BCJ -m1=LZMA"}) {
+    SCOPED_TRACE(wideToUtf8(method));
+    pack(work_ / L"Book.pwb", L"Book.db", L"-m0=" + std::wstring(method));
+    std::string bytes = readFileBytes(work_ / L"Book.pwb");
+    bytes[32 + (bytes.size() - 32) / 3] ^= 0x10;  // in the packed data, before the entry list
+    writeFileBytes(work_ / L"Book.pwb", bytes);
+    ui_.notices.clear();
+    ui_.events.clear();
+    ExportDriver(ui_).Run(work_ / L"Book.pwb");
+    EXPECT_EQ(ui_.notices, (std::vector<Notice>{{L"文件解压失败。", L"错误", MB_ICONERROR}}));
+    EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "options", "choose", "busy",
+                                                    "idle", "notice"}));
+    EXPECT_TRUE(readTree(out_.path()).empty());
+    EXPECT_EQ(temp_.entries(), before);
+    DeleteFileW((work_ / L"Book.pwb").c_str());
+  }
+}
+
+// The book unpacks while the user chooses: Cancel stops it at once and leaves nothing; after the
+// OK, how far it is shows until the articles begin.
+TEST_F(ExportDriverTest, UnpackingRunsWhileTheFolderIsChosen) {
+  uninstallSevenZip();
+  packSlowBook();
+  const auto before = temp_.entries();
+  const auto unpackedSoFar = [&] {
+    for (const std::wstring& entry : temp_.entries()) {
+      WIN32_FILE_ATTRIBUTE_DATA copy{};
+      if (GetFileAttributesExW((temp_.path() + L"\\" + entry + L"\\tmp.db").c_str(),
+                               GetFileExInfoStandard, &copy))
+        return static_cast<std::uint64_t>(copy.nFileSizeLow);
+    }
+    return std::uint64_t{0};
+  };
+  {
+    SCOPED_TRACE("cancelled");
+    ui_.chosenFolder = std::nullopt;
+    std::uint64_t whileChoosing = 0;
+    ui_.whileChoosing = [&] {
+      for (int wait = 0; wait < 500 && (whileChoosing = unpackedSoFar()) == 0; ++wait) Sleep(10);
+    };
+    ExportDriver(ui_).Run(work_ / L"Big.pwb");
+    EXPECT_GT(whileChoosing, 0u) << "nothing was unpacked while the folder was chosen";
+    EXPECT_TRUE(ui_.notices.empty());
+    EXPECT_EQ(temp_.entries(), before);
+  }
+  {
+    SCOPED_TRACE("chosen at once");
+    ui_.chosenFolder = out_.path();
+    ui_.whileChoosing = nullptr;
+    ui_.events.clear();
+    ExportDriver(ui_).Run(work_ / L"Big.pwb");
+    EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"完成。"});
+    ASSERT_FALSE(ui_.unpacking.empty());
+    for (size_t i = 1; i < ui_.unpacking.size(); ++i) {
+      EXPECT_LE(ui_.unpacking[i - 1].first, ui_.unpacking[i].first);
+      EXPECT_EQ(ui_.unpacking[i].second, ui_.unpacking[0].second);
+    }
+    EXPECT_GT(ui_.unpacking[0].second, 16000000u);
+    EXPECT_LE(ui_.unpacking.back().first, ui_.unpacking.back().second);
+    EXPECT_EQ(readFileBytes(out_ / L"卷\\巨.txt").size(), 16000000u);
+  }
+  EXPECT_EQ(temp_.entries(), before);
+}
+
+// The database unpacked from a packed book is the export's own: read where it is, never copied
+// again; a dropped database is the user's and is read through a copy.
 TEST_F(ExportDriverTest, OnlyTheUsersOwnDatabaseIsCopied) {
   // Longer than the reader reads ahead: it holds the book open, and its copy there, until the
   // walk reads on after the chooser.
@@ -109,10 +249,11 @@ TEST_F(ExportDriverTest, OnlyTheUsersOwnDatabaseIsCopied) {
       .article("f1", "长章", "txt", 1, longText)
       .article("f1", "短章", "txt", 2, "y");
   pack(work_ / L"Book.pwb", L"Book.db");
+  pack(work_ / L"Deflated.pwb", L"Book.db", L"-m0=Deflate");
   const struct {
     const wchar_t* dropped;
     std::vector<std::string> databases;  // in the export's temporary folders, during the export
-  } cases[] = {{L"Book.pwb", {"Book.db"}}, {L"Book.db", {"tmp.db"}}};
+  } cases[] = {{L"Book.pwb", {"tmp.db"}}, {L"Deflated.pwb", {"Book.db"}}, {L"Book.db", {"tmp.db"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(wideToUtf8(c.dropped));
     removeDirectoryTree(out_.path());
@@ -174,19 +315,55 @@ TEST_F(ExportDriverTest, BadArchivesAreReportedWithoutWalking) {
   damaged.resize(damaged.size() / 2);
   writeFileBytes(work_ / L"damaged.pwb", damaged);
   writeFileBytes(work_ / L"text.pwb", "this is not an archive");
+  std::string noise(100000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + i / 13) % 251);
+  writeFileBytes(work_ / L"noise.pwb", noise);
+  pack(work_ / L"BadZip.pwb", L"Book.db", L"-tzip -pzipsecret");
+  {
+    // The right format, then nothing: the entry list is past the end.
+    std::string cut = readFileBytes(work_ / L"two.pwb");
+    cut.resize(40);
+    writeFileBytes(work_ / L"cut.pwb", cut);
+  }
 
+  const Notice unpackFailed{L"文件解压失败。", L"错误", MB_ICONERROR};
+  const Notice encrypted{L"书籍文件已加密，无法导出。", L"错误", MB_ICONERROR};
+  const struct {
+    const wchar_t* archive;
+    Notice notice;
+  } cases[] = {
+      {L"locked.pwb", encrypted},    {L"hidden.pwb", encrypted},     {L"two.pwb", unpackFailed},
+      {L"none.pwb", unpackFailed},   {L"damaged.pwb", unpackFailed}, {L"cut.pwb", unpackFailed},
+      {L"text.pwb", unpackFailed},   {L"noise.pwb", unpackFailed},   {L"missing.pwb", unpackFailed},
+      {L"BadZip.pwb", unpackFailed},
+  };
   const auto before = temp_.entries();
-  for (const wchar_t* archive : {L"locked.pwb", L"hidden.pwb", L"two.pwb", L"none.pwb",
-                                 L"damaged.pwb", L"text.pwb", L"missing.pwb"}) {
-    SCOPED_TRACE(wideToUtf8(archive));
-    ui_.notices.clear();
-    ui_.events.clear();
-    const DWORD start = GetTickCount();
-    ExportDriver(ui_).Run(work_ / archive);
-    EXPECT_LT(GetTickCount() - start, 20000u);
-    EXPECT_EQ(ui_.notices, (std::vector<Notice>{{L"文件解压失败。", L"错误", MB_ICONERROR}}));
-    // The book walk never started: it would have asked for a folder.
-    EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "notice"}));
+  for (const bool sevenZipInstalled : {true, false}) {
+    if (!sevenZipInstalled) uninstallSevenZip();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(wideToUtf8(c.archive) + (sevenZipInstalled ? " with 7-Zip" : " without"));
+      ui_.notices.clear();
+      ui_.events.clear();
+      const DWORD start = GetTickCount();
+      ExportDriver(ui_).Run(work_ / c.archive);
+      EXPECT_LT(GetTickCount() - start, 20000u);
+      // A zip is 7-Zip's to unpack; without it, the notice says so.
+      const Notice expected =
+          std::wstring(c.archive) == L"BadZip.pwb" && !sevenZipInstalled
+              ? Notice{L"这个书籍文件的压缩方式需要 7-Zip 才能解开，请先安装 7-Zip。\r\n"
+                       L"你也可以自行解压后拖入其中的 db 文件。",
+                       L"错误", MB_ICONERROR}
+              : c.notice;
+      EXPECT_EQ(ui_.notices, std::vector<Notice>{expected});
+      // The book walk never started: it would have asked for a folder. (7-Zip, when it tried,
+      // made a second busy time.)
+      const bool sevenZipTried = std::wstring(c.archive) == L"BadZip.pwb" && sevenZipInstalled;
+      const std::vector<std::string> events =
+          sevenZipTried ? std::vector<std::string>{"busy", "idle", "busy", "idle", "notice"}
+                        : std::vector<std::string>{"busy", "idle", "notice"};
+      EXPECT_EQ(ui_.events, events);
+      EXPECT_TRUE(childProcessesOf(GetCurrentProcessId()).empty());
+    }
   }
   EXPECT_EQ(temp_.entries(), before);
   EXPECT_TRUE(readTree(out_.path()).empty());
@@ -221,9 +398,10 @@ TEST_F(ExportDriverTest, ARenamedBookOpensByItsOnlyDatabase) {
   EXPECT_EQ(temp_.entries(), before);
 }
 
-// Asked to stop while 7-Zip unpacks, the export ends 7-Zip and removes what it unpacked.
+// Asked to stop while 7-Zip unpacks (a method only 7-Zip has), the export ends 7-Zip and
+// removes what it unpacked.
 TEST_F(ExportDriverTest, AStopWhileSevenZipUnpacksEndsItAndLeavesNothing) {
-  packSlowBook();
+  packSlowBook(L"Big.pwb", L"BZip2");
   const auto before = temp_.entries();
   const DWORD start = GetTickCount();
   std::thread user([&] {
@@ -234,7 +412,8 @@ TEST_F(ExportDriverTest, AStopWhileSevenZipUnpacksEndsItAndLeavesNothing) {
   user.join();
   EXPECT_LT(GetTickCount() - start, 5000u);
   EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"已停止导出。"});
-  EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "notice"}))
+  // Busy while the archive's entry list is read, then while 7-Zip unpacks.
+  EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "busy", "idle", "notice"}))
       << "the folder was never asked for";
   EXPECT_TRUE(childProcessesOf(GetCurrentProcessId()).empty());
   EXPECT_EQ(temp_.entries(), before);
@@ -259,6 +438,7 @@ TEST_F(ExportDriverTest, AStopReachesEveryLongOperationAtOnce) {
     ASSERT_TRUE(SetEndOfFile(sparse.get()));
   }
   packSlowBook();
+  packSlowBook(L"Big-bzip2.pwb", L"BZip2");
   // So many rows that the reader is still building its lookup when the stop comes.
   BookBuilder(work_ / L"rows.db")
       .folder("f", "卷")
@@ -293,8 +473,10 @@ TEST_F(ExportDriverTest, AStopReachesEveryLongOperationAtOnce) {
     bool whileWriting;               // else before the first article
   } cases[] = {
       {"during the copy", L"huge.db", copying, false},
-      {"during 7-Zip", L"Big.pwb", [] { return !childProcessesOf(GetCurrentProcessId()).empty(); },
-       false},
+      {"during 7-Zip", L"Big-bzip2.pwb",
+       [] { return !childProcessesOf(GetCurrentProcessId()).empty(); }, false},
+      // Busy and idle while the book is found, options, choose, busy, then how far it unpacked.
+      {"while the program unpacks", L"Big.pwb", [&] { return calls >= 6; }, false},
       {"while the walk waits for the reader", L"rows.db", [&] { return calls >= 3; }, false},
       {"while the walk waits for the writers", L"large.db", [&] { return articlesShown >= 10; },
        true},
@@ -309,7 +491,7 @@ TEST_F(ExportDriverTest, AStopReachesEveryLongOperationAtOnce) {
     calls = 0;
     articlesShown = 0;
     ui.stopWhen = [&] {
-      ++calls;  // options, choose, busy, then progress
+      ++calls;  // options, choose, busy, then progress (a packed book: busy and idle first)
       return false;
     };
     ui.atProgress = [&] { articlesShown = ui.progress.back().first; };
@@ -410,22 +592,42 @@ TEST_F(ExportDriverTest, DatabaseIsUsedInPlace) {
   EXPECT_EQ(temp_.entries(), before);
 }
 
-TEST_F(ExportDriverTest, MissingSevenZipIsReported) {
+// Methods the program lacks are 7-Zip's: exported through it when it is installed, and the
+// user told what to do when it is not.
+TEST_F(ExportDriverTest, MethodsOnlySevenZipHasNeedIt) {
   makeBook(work_ / L"Book.db");
-  pack(work_ / L"Book.pwb", L"Book.db");
-  registry_.setUserPath(std::nullopt);
-  registry_.setMachinePath(KEY_WOW64_64KEY, std::nullopt);
-  registry_.setMachinePath(KEY_WOW64_32KEY, std::nullopt);
-  ExportDriver(ui_).Run(work_ / L"Book.pwb");
-  EXPECT_EQ(noticeTexts(),
-            std::vector<std::wstring>{
-                L"找不到 7-Zip，请先安装 7-Zip。\r\n你也可以自行解压后拖入其中的 db 文件。"});
-  EXPECT_EQ(ui_.events, (std::vector<std::string>{"notice"}));
+  for (const wchar_t* method : {L"Deflate", L"BZip2", L"Deflate64"})
+    pack(work_ / (method + std::wstring(L".pwb")), L"Book.db", L"-m0=" + std::wstring(method));
+  pack(work_ / L"Zipped.pwb", L"Book.db", L"-tzip");
+  const auto before = temp_.entries();
+  for (const bool installed : {true, false}) {
+    if (!installed) uninstallSevenZip();
+    for (const wchar_t* archive : {L"Deflate.pwb", L"BZip2.pwb", L"Deflate64.pwb", L"Zipped.pwb"}) {
+      SCOPED_TRACE(wideToUtf8(archive) + (installed ? " with 7-Zip" : " without"));
+      ui_.notices.clear();
+      ui_.events.clear();
+      removeDirectoryTree(out_.path());
+      createDirectoryTree(out_.path());
+      ExportDriver(ui_).Run(work_ / archive);
+      if (installed) {
+        EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"完成。"});
+        EXPECT_EQ(readTree(out_.path()), expectedTree());
+      } else {
+        EXPECT_EQ(ui_.notices,
+                  (std::vector<Notice>{{L"这个书籍文件的压缩方式需要 7-Zip 才能解开，请先安装 "
+                                        L"7-Zip。\r\n你也可以自行解压后拖入其中的 db 文件。",
+                                        L"错误", MB_ICONERROR}}));
+        EXPECT_EQ(ui_.events, (std::vector<std::string>{"busy", "idle", "notice"}));
+        EXPECT_TRUE(readTree(out_.path()).empty());
+      }
+    }
+  }
+  EXPECT_EQ(temp_.entries(), before);
 }
 
 TEST_F(ExportDriverTest, SevenZipThatCannotStartIsReported) {
   makeBook(work_ / L"Book.db");
-  pack(work_ / L"Book.pwb", L"Book.db");
+  pack(work_ / L"Book.pwb", L"Book.db", L"-m0=BZip2");
   registry_.setUserPath(work_ / L"no 7-Zip here");
   ExportDriver(ui_).Run(work_ / L"Book.pwb");
   EXPECT_EQ(noticeTexts(), std::vector<std::wstring>{L"文件解压失败。"});

@@ -2,6 +2,7 @@
 // notice, worded as the app words it, and every state change in order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -30,10 +31,12 @@ class RecordingUi : public ExportUi {
   // "options", "choose", "busy", "idle", "notice"
   std::vector<std::string> events;
   std::vector<std::pair<int, int>> progress;  // (done, total) as reported
-  std::function<void()> duringExport;         // called at the first progress report
-  std::function<void()> atProgress;           // called at each progress report, after it
-  std::function<void()> atNotice;             // called as each notice is shown
-  std::function<void()> whileChoosing;        // called before the chooser answers
+  // (done, total) bytes of a packed book's unpacking, as reported
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> unpacking;
+  std::function<void()> duringExport;   // called at the first progress report
+  std::function<void()> atProgress;     // called at each progress report, after it
+  std::function<void()> atNotice;       // called as each notice is shown
+  std::function<void()> whileChoosing;  // called before the chooser answers
   // The export's stop, as its job holds it: the engine is given stop.get_token().
   std::stop_source stop;
   std::function<bool()> stopWhen;  // asked at each call from the engine: true stops the export
@@ -61,6 +64,10 @@ class RecordingUi : public ExportUi {
     if (progress.empty() && duringExport) duringExport();
     progress.emplace_back(done, total);
     if (atProgress) atProgress();
+  }
+  void showUnpacking(std::uint64_t done, std::uint64_t total) override {
+    lookAtStop();
+    unpacking.emplace_back(done, total);
   }
 
  private:
