@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cache="$root/.cache"
 build="$root/build"
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
+packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
           wine wine64 wine32:i386 7zip xvfb xdotool imagemagick fonts-wqy-microhei)
 
 # A mirror that is being synced answers the package lists with the wrong size for a while: try

@@ -37,6 +37,16 @@ for arch in $ARCHITECTURES; do
   summary+=("$arch: $((total - failed - skipped)) passed, $failed failed, $skipped skipped")
   [ -z "$retried" ] || summary+=("$arch: passed on a second run: $retried")
 done
+# The archive reader natively under AddressSanitizer and UBSan: a few hundred mutations of each
+# seed archive (tools/fuzz-archive.sh alone runs many more).
+log="$root/build/fuzz.log"
+"$root/tools/fuzz-archive.sh" 300 2>&1 | tee "$log"
+if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+  summary+=("fuzz: $(grep -o '^[0-9]* archives' "$log"), no fault")
+else
+  summary+=("fuzz: FAILED (build/fuzz.log)")
+  status=1
+fi
 # The product's pages, with pictures of this build, in a real browser: one test per page.
 # shellcheck source=tools/site.sh
 source "$root/tools/site.sh"

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "7zAlloc.h"
-#include "CpuArch.h"
 #include "Lzma2Dec.h"
 #include "LzmaDec.h"
 #include "Ppmd7.h"
@@ -152,7 +151,8 @@ SRes decodePpmd(const Byte* props, unsigned propsSize, ILookInStreamPtr input,
                 std::uint64_t packSize, std::uint64_t unpackSize, const FolderDecoder::Take& take) {
   if (propsSize != 5) return SZ_ERROR_UNSUPPORTED;
   const unsigned order = props[0];
-  const std::uint32_t memory = GetUi32(props + 1);
+  const std::uint32_t memory =
+      props[1] | props[2] << 8 | props[3] << 16 | static_cast<std::uint32_t>(props[4]) << 24;
   if (order < PPMD7_MIN_ORDER || order > PPMD7_MAX_ORDER || memory < PPMD7_MIN_MEM_SIZE ||
       memory > PPMD7_MAX_MEM_SIZE)
     return SZ_ERROR_UNSUPPORTED;

@@ -10,7 +10,6 @@
 #include "7z.h"
 #include "7zAlloc.h"
 #include "7zCrc.h"
-#include "CpuArch.h"
 #include "archive/FolderDecoder.h"
 
 namespace {
@@ -218,8 +217,13 @@ bool SevenZipArchive::headerEncrypted() {
   size_t read = sizeof start;
   if (!state_->input->seek(0) || !state_->input->read(start, read) || read < sizeof start)
     return false;
-  const std::uint64_t offset = GetUi64(start + 12);
-  const std::uint64_t size = GetUi64(start + 20);
+  const auto little64 = [&](size_t at) {
+    std::uint64_t value = 0;
+    for (size_t i = 8; i-- > 0;) value = value << 8 | start[at + i];
+    return value;
+  };
+  const std::uint64_t offset = little64(12);
+  const std::uint64_t size = little64(20);
   if (size == 0 || size > (1 << 16) || offset > (std::uint64_t{1} << 62)) return false;
   std::vector<Byte> header(static_cast<size_t>(size));
   size_t got = header.size();

@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, LabelShowsItsWholeTextAcrossTheWindow) {
   GetWindowTextW(window_.label(), text, 256);
   const std::wstring label = text;
   EXPECT_EQ(label,
-            L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件，\r\n后者需要另行安装 7-Zip）");
+            L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件）");
 
   RECT client{}, area{};
   GetClientRect(window_.handle(), &client);

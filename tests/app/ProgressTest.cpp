@@ -103,7 +103,7 @@ class ProgressTest : public WindowTest {
   void expectBackToTheLabel() {
     EXPECT_FALSE(IsWindowVisible(window_.progressBar()));
     EXPECT_EQ(textOf(window_.label()),
-              L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件，\r\n后者需要另行安装 7-Zip）");
+              L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件）");
     EXPECT_TRUE(IsWindowEnabled(window_.handle()));
   }
 

@@ -250,15 +250,15 @@ TEST_F(EndToEndTest, EscStopsAnExportWhenTheUserSaysYes) {
   EXPECT_EQ(app.close(), 0u);
 }
 
-// Ended by force while 7-Zip unpacks, the program takes 7-Zip with it.
+// Ended by force while 7-Zip unpacks (a method only 7-Zip has), the program takes 7-Zip with it.
 TEST_F(EndToEndTest, SevenZipEndsWhenTheProgramIsEnded) {
-  // Random bytes packed with PPMd unpack slowly.
+  // Random bytes packed with BZip2 unpack slowly, and only through 7-Zip.
   BookBuilder(work_ / L"Big.db")
       .folder("f", "卷")
       .exec(
           "INSERT INTO Article (folderId, title, extension, rank, content) "
           "VALUES ('f', '巨', 'txt', 1, randomblob(16000000))");
-  ASSERT_EQ(runSevenZip(L"a -t7z -m0=PPMd Big.pwb Big.db", work_.path()), 0u);
+  ASSERT_EQ(runSevenZip(L"a -t7z -m0=BZip2 Big.pwb Big.db", work_.path()), 0u);
   const PrivateTempDirectory temp;
   RemoteApp app(vellumixExe(), L" \"" + (work_ / L"Big.pwb") + L"\"");
   ASSERT_NE(app.window(), nullptr);
