@@ -1,13 +1,13 @@
 // Export speed on five synthetic books, each dropped as a .db and as a packed .pwb, timed from
-// the chooser's OK to the notice (the user taking two seconds to choose): through the real
+// the chooser's OK to the notice (the user taking 2.5 seconds to choose): through the real
 // program, Vellumix.exe in its window with the chooser answered and the notice seen from
 // outside, and in this process, the engine alone. Against them, the floor: the same files written
 // with their bytes already in memory, by as many threads as the export writes with.
-// Prints a table; `--quick` uses books a twentieth of the size, one round and half a second to
-// choose, for smoke runs; `--folder DIR` puts the books, the exports and the engine's working
-// copies in DIR instead of the temporary folder; `--writers N` has the export in this process
-// write with N threads instead of as many as it would (the floor keeps that many), to compare it
-// with fewer writers.
+// Prints a table, then one of the unpacking alone against 7-Zip's; `--quick` uses books a twentieth
+// of the size, one round and half a second to choose, for smoke runs; `--folder DIR` puts the
+// books, the exports and the engine's working copies in DIR instead of the temporary folder;
+// `--writers N` has the export in this process write with N threads instead of as many as it would
+// (the floor keeps that many), to compare it with fewer writers.
 #include <windows.h>
 // psapi.h needs windows.h first.
 #include <psapi.h>
@@ -25,8 +25,10 @@
 #include "ProgramRun.h"
 #include "Seconds.h"
 #include "export/ArticleWriters.h"
+#include "export/BookCopy.h"
 #include "export/BookWalker.h"
 #include "export/ExportDriver.h"
+#include "export/PackedBook.h"
 #include "export/SevenZipUnpacker.h"
 #include "support/BookBuilder.h"
 #include "win/Handles.h"
@@ -78,9 +80,9 @@ class Random {
   unsigned state_ = 20261208u;
 };
 
-// How long the user takes to choose the folder: a quick choice. A dropped .db is copied
-// meanwhile. The quick books are copied in a fraction of it.
-constexpr DWORD kChoosingMilliseconds = 2000;
+// How long the user takes to choose the folder: a quick choice. A dropped .db is copied, a .pwb
+// unpacked, meanwhile. The quick books are copied in a fraction of it.
+constexpr DWORD kChoosingMilliseconds = 2500;
 constexpr DWORD kQuickChoosingMilliseconds = 500;
 
 // No dialogs, no window. An export is timed as the user waits for it: from the chooser's OK to
@@ -266,21 +268,25 @@ void writeBareFloor(const Book& book, const std::vector<std::string>& contents, 
   for (auto& writer : writers) writer.join();
 }
 
-// Packs the book as a user's .pwb: the database under the same name, as the application packs it
-// (LZMA2) for a book of realistic text, otherwise stored without compression (unpacking is not
-// timed, and storing keeps the benchmark's own preparation short).
-void packBook(Book& book, bool compressed) {
+// Packs the book's database into `archive` with 7-Zip's `switches`.
+void packAs(const Book& book, const std::wstring& switches, const std::wstring& archive) {
   const size_t slash = book.path.rfind(L'\\');
-  book.packedPath = book.path.substr(0, book.path.size() - 3) + L".pwb";
-  DeleteFileW(book.packedPath.c_str());
+  DeleteFileW(archive.c_str());
   unsigned long exitCode = 0;
   if (SevenZipUnpacker::Run(
           SevenZipUnpacker::FindProgram().value_or(L"7z.exe"),
-          L"a -t7z " + std::wstring(compressed ? L"-m0=lzma2 -mx5" : L"-mx0") + L" \"" +
-              book.packedPath + L"\" \"" + book.path.substr(slash + 1) + L"\"",
+          L"a -t7z " + switches + L" \"" + archive + L"\" \"" + book.path.substr(slash + 1) + L"\"",
           book.path.substr(0, slash), {}, exitCode) != SevenZipUnpacker::RunResult::Ended ||
       exitCode != 0)
     std::printf("7-Zip could not pack the book\n");
+}
+
+// Packs the book as a user's .pwb: the database under the same name, as the application packs it
+// (LZMA2) for a book of realistic text, otherwise stored without compression (which keeps the
+// benchmark's own preparation short).
+void packBook(Book& book, bool compressed) {
+  book.packedPath = book.path.substr(0, book.path.size() - 3) + L".pwb";
+  packAs(book, compressed ? L"-m0=lzma2 -mx5" : L"-mx0", book.packedPath);
 }
 
 // Unpacks the packed book into `folder` as an export does, untimed; the database's path there,
@@ -342,7 +348,11 @@ enum Kind { Program, PackedProgram, Engine, PackedEngine, Floor, UnpackedFloor, 
 
 struct Figures {
   std::vector<std::array<double, kKinds>> rounds;  // seconds; negative when a run failed
-  size_t enginePeak = 0;                           // the working set, in bytes
+  // The program's: from the drop to the notice, as rounds; and the longest from the drop to the
+  // chooser.
+  std::vector<std::array<double, kKinds>> waits;
+  std::array<double, kKinds> slowestToChooser = {-1, -1, -1, -1, -1, -1};
+  size_t enginePeak = 0;  // the working set, in bytes
   size_t programPeak = 0;
 
   std::vector<double> runs(Kind kind) const {
@@ -354,6 +364,14 @@ struct Figures {
   double best(Kind kind) const {
     const auto all = runs(kind);
     return all.empty() ? -1 : *std::min_element(all.begin(), all.end());
+  }
+  // The user's wait against the wait the goal allows, choosing and the floor: by round.
+  std::vector<double> waitsAgainstGoal(Kind kind, Kind floor, double choosing) const {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < rounds.size(); ++r)
+      if (waits[r][kind] >= 0 && rounds[r][floor] > 0)
+        ratios.push_back(waits[r][kind] / (choosing + rounds[r][floor]));
+    return ratios;
   }
   // Each round's run against another run of the same round: the machine's speed swings more
   // between rounds than within one, and more than the margins we aim for.
@@ -379,6 +397,92 @@ std::string percentOver(const std::vector<double>& ratios) {
   char text[24];
   std::snprintf(text, sizeof text, "%+.1f%%", 100.0 * (median(ratios) - 1.0));
   return text;
+}
+
+// Unpacking the realistic book, packed as the application packs it (LZMA2) and with PPMd, both
+// at -mx5 (a 16 MB dictionary or model): by the program's reader into its working copy, and by
+// 7-Zip's console unpacking it into a folder, as the program ran it before.
+struct DecodeRow {
+  std::string packing;
+  double bookMB = 0;
+  std::vector<double> program, sevenZip;  // seconds, by round
+  size_t grewBy = 0;                      // the working set while the program's reader unpacked
+};
+
+std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookShape* shapes,
+                                    int rounds) {
+  std::vector<DecodeRow> rows;
+  for (size_t b = 0; b < books.size(); ++b) {
+    if (!shapes[b].realistic) continue;
+    const Book& book = books[b];
+    const std::wstring ppmd = book.path.substr(0, book.path.size() - 3) + L"-ppmd.pwb";
+    packAs(book, L"-m0=PPMd -mx5", ppmd);
+    for (const auto& [packing, archive] :
+         {std::pair<const char*, std::wstring>{"LZMA2", book.packedPath}, {"PPMd", ppmd}}) {
+      DecodeRow row;
+      row.packing = std::string(shapes[b].name) + " " + packing;
+      row.bookMB = static_cast<double>(book.bytes) / 1048576.0;
+      for (int round = 0; round < rounds; ++round) {
+        for (const bool ours : round % 2 ? std::array{false, true} : std::array{true, false}) {
+          if (ours) {
+            const size_t before = workingSet();
+            size_t peak = before;
+            FoundPackedBook found = findPackedBook(archive);
+            std::atomic<std::uint64_t> decoded = 0;
+            BookCopy copy;
+            const double start = seconds();
+            SevenZipArchive::Unpacking result;
+            {
+              const WorkingSetSampler sampler(peak);
+              result = found.route == PackedBookRoute::InProgram
+                           ? copy.unpack(*found.book.archive, found.book.entry, {}, decoded)
+                           : SevenZipArchive::Unpacking::Damaged;
+            }
+            row.program.push_back(result == SevenZipArchive::Unpacking::Unpacked ? seconds() - start
+                                                                                 : -1);
+            row.grewBy = std::max(row.grewBy, peak - before);
+          } else {
+            TemporaryFolder folder;
+            const double start = seconds();
+            const auto result = SevenZipUnpacker::Extract(
+                SevenZipUnpacker::FindProgram().value_or(L"7z.exe"), archive, folder.path(), {});
+            row.sevenZip.push_back(
+                result == SevenZipUnpacker::ExtractResult::Extracted ? seconds() - start : -1);
+          }
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    DeleteFileW(ppmd.c_str());
+  }
+  return rows;
+}
+
+void printDecoding(const std::vector<DecodeRow>& rows) {
+  std::printf(
+      "unpacking: seconds are the best of the rounds, the ratio the median of the rounds' "
+      "(program / 7z.exe)\n%-18s %7s %9s %8s %7s %11s %12s\n",
+      "book", "MB", "program s", "7z.exe s", "ratio", "range", "program +MB");
+  for (const DecodeRow& row : rows) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < row.program.size() && r < row.sevenZip.size(); ++r)
+      if (row.program[r] > 0 && row.sevenZip[r] > 0)
+        ratios.push_back(row.program[r] / row.sevenZip[r]);
+    const auto best = [](const std::vector<double>& runs) {
+      double best = -1;
+      for (const double run : runs)
+        if (run >= 0 && (best < 0 || run < best)) best = run;
+      return best;
+    };
+    std::string range = "-";
+    if (!ratios.empty())
+      range = figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
+              figure(*std::max_element(ratios.begin(), ratios.end()));
+    std::printf("%-18s %7.1f %9s %8s %7s %11s %12.1f\n", row.packing.c_str(), row.bookMB,
+                figure(best(row.program)).c_str(), figure(best(row.sevenZip)).c_str(),
+                figure(ratios.empty() ? -1 : median(ratios)).c_str(), range.c_str(),
+                static_cast<double>(row.grewBy) / 1048576.0);
+  }
 }
 
 }  // namespace
@@ -426,13 +530,15 @@ int wmain(int argc, wchar_t** argv) {
 
   // One run of `kind` on `book` into a fresh export folder: its seconds, negative when it did not
   // finish cleanly.
-  const auto timeRun = [&](const Book& book, Kind kind, Figures& figures) -> double {
+  const auto timeRun = [&](const Book& book, Kind kind, Figures& figures, double& wait) -> double {
     removeDirectoryTree(out);
     createDirectoryTree(out);
     if (kind == Program || kind == PackedProgram) {
       const ProgramRun run =
           runProgram(program, kind == Program ? book.path : book.packedPath, out, choosingMs);
       figures.programPeak = std::max(figures.programPeak, run.peakWorkingSet);
+      figures.slowestToChooser[kind] = std::max(figures.slowestToChooser[kind], run.toChooser);
+      wait = run.wait;
       if (run.seconds >= 0 && run.notice == L"完成。") return run.seconds;
       std::printf("the program did not finish cleanly: %s\n", wideToUtf8(run.notice).c_str());
       return -1;
@@ -476,22 +582,26 @@ int wmain(int argc, wchar_t** argv) {
     for (size_t b = 0; b < books.size(); ++b) {
       if (round >= (quick ? 1 : shapes[b].rounds)) continue;
       std::array<double, kKinds> seconds{};
+      std::array<double, kKinds> waits{};
+      waits.fill(-1);
       for (size_t k = 0; k < kKinds; ++k) {
         const Kind kind = kOrder[round % 2 ? kKinds - 1 - k : k];
-        seconds[kind] = timeRun(books[b], kind, figures[b]);
+        seconds[kind] = timeRun(books[b], kind, figures[b], waits[kind]);
       }
       figures[b].rounds.push_back(seconds);
+      figures[b].waits.push_back(waits);
     }
   }
   removeDirectoryTree(out);
+  const std::vector<DecodeRow> decoding = timeDecoding(books, shapes, quick ? 1 : 3);
 
   std::printf(
       "the export writes with %d threads, the floor with %d; seconds are the best of the rounds, "
       "ratios the median of the rounds' (range: the program's lowest and highest)\n",
       engineWriters, writers);
-  std::printf("%-18s %8s %7s %9s %8s %7s %7s %11s %7s %7s %10s %10s %9s\n", "book", "articles",
-              "MB", "program s", "engine s", "floor s", "/floor", "range", "engine", "window",
-              "articles/s", "program MB", "engine MB");
+  std::printf("%-18s %8s %7s %9s %8s %7s %7s %11s %7s %7s %10s %10s %9s %9s %9s\n", "book",
+              "articles", "MB", "program s", "engine s", "floor s", "/floor", "range", "engine",
+              "window", "articles/s", "program MB", "engine MB", "chooser s", "wait/goal");
   size_t largestArticle = 0;
   for (size_t b = 0; b < books.size(); ++b) {
     const Book& book = books[b];
@@ -507,19 +617,22 @@ int wmain(int argc, wchar_t** argv) {
                     figure(*std::max_element(range.begin(), range.end()));
       const auto window = f.ratios(program, engine);
       const std::string name = std::string(shapes[b].name) + (packed ? " .pwb" : " .db");
-      std::printf("%-18s %8zu %7.1f %9s %8s %7s %7s %11s %7s %7s %10s %10.1f %9.1f\n", name.c_str(),
-                  book.files.size(), static_cast<double>(book.bytes) / 1048576.0,
+      std::printf("%-18s %8zu %7.1f %9s %8s %7s %7s %11s %7s %7s %10s %10.1f %9.1f %9s %9s\n",
+                  name.c_str(), book.files.size(), static_cast<double>(book.bytes) / 1048576.0,
                   figure(f.best(program)).c_str(), figure(f.best(engine)).c_str(),
                   figure(f.best(floor)).c_str(), figure(median(range)).c_str(), rangeText.c_str(),
                   figure(median(f.ratios(engine, floor))).c_str(), percentOver(window).c_str(),
                   figure(static_cast<double>(book.files.size()) / f.best(program), "%.0f").c_str(),
                   static_cast<double>(f.programPeak) / 1048576.0,
-                  static_cast<double>(f.enginePeak) / 1048576.0);
+                  static_cast<double>(f.enginePeak) / 1048576.0,
+                  figure(f.slowestToChooser[program], "%.3f").c_str(),
+                  figure(median(f.waitsAgainstGoal(program, floor, choosingMs / 1000.0))).c_str());
     }
     largestArticle = std::max(largestArticle, book.largestArticle);
     DeleteFileW(book.path.c_str());
     DeleteFileW(book.packedPath.c_str());
   }
+  printDecoding(decoding);
   // From the median runs: the best of seven rounds would be set against the best of three.
   // Beside the program's, the floor's: how much more each file costs the machine itself in the
   // larger book.

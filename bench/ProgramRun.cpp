@@ -74,11 +74,21 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
   const UniqueHandle thread(started.hThread);
   watch.processId = started.dwProcessId;
 
-  // A packed book is unpacked before the chooser shows.
+  // The window shows with the book already dropped on it: from then on the user waits. Both
+  // are looked for every few milliseconds, closer than the 20 ms of waitFor().
   HWND chooser = nullptr;
-  if (waitFor(600000, process.get(), [&] {
-        return (chooser = findProgramDialog(started.dwProcessId, true)) != nullptr;
-      })) {
+  double windowAt = -1;
+  const DWORD startedAt = GetTickCount();
+  while (!(chooser = findProgramDialog(started.dwProcessId, true)) &&
+         WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT &&
+         GetTickCount() - startedAt < 600000) {
+    if (windowAt < 0 && findProgramWindow(started.dwProcessId)) windowAt = seconds();
+    pumpMessages();
+    Sleep(2);
+  }
+  if (chooser) {
+    if (windowAt < 0) windowAt = seconds();
+    run.toChooser = seconds() - windowAt;
     const DWORD shown = GetTickCount();
     if (!selectFolderInChooser(started.dwProcessId, chooser, folder)) {
       // Cancelled, the export ends without a word and the window can close.
@@ -107,6 +117,7 @@ ProgramRun runProgram(const std::wstring& program, const std::wstring& book,
       });
       if (notice) {
         run.seconds = seconds() - chosenAt;
+        run.wait = seconds() - windowAt;
         run.notice = windowText(GetDlgItem(notice, 0xFFFF));
         PROCESS_MEMORY_COUNTERS counters{};
         counters.cb = sizeof counters;

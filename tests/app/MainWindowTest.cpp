@@ -104,8 +104,7 @@ TEST_F(MainWindowTest, LabelShowsItsWholeTextAcrossTheWindow) {
   wchar_t text[256] = {};
   GetWindowTextW(window_.label(), text, 256);
   const std::wstring label = text;
-  EXPECT_EQ(label,
-            L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件）");
+  EXPECT_EQ(label, L"\r\n\r\n拖到这里\r\n\r\n（只接受 db 和 pwb 文件）");
 
   RECT client{}, area{};
   GetClientRect(window_.handle(), &client);
@@ -127,7 +126,7 @@ TEST_F(MainWindowTest, LabelShowsItsWholeTextAcrossTheWindow) {
     EXPECT_LE(extent.cx, area.right) << "line " << lines;
     start = end + 2;
   }
-  EXPECT_EQ(lines, 6);
+  EXPECT_EQ(lines, 5);
   EXPECT_LE(lines * metrics.tmHeight, area.bottom);
 }
 

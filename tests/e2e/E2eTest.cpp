@@ -10,6 +10,7 @@
 #include "support/Processes.h"
 #include "support/SevenZip.h"
 #include "support/TempDir.h"
+#include "support/WindowText.h"
 #include "win/Handles.h"
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
@@ -248,6 +249,38 @@ TEST_F(EndToEndTest, EscStopsAnExportWhenTheUserSaysYes) {
     }
   }
   EXPECT_EQ(app.close(), 0u);
+}
+
+// A packed book unpacks while the folder is chosen, with no 7-Zip; after the OK the window shows
+// how far it is, and closing the window then, answered Yes, stops it and leaves nothing behind.
+TEST_F(EndToEndTest, ClosingWhileAPackedBookUnpacksStopsIt) {
+  // Random bytes packed with PPMd unpack slowly.
+  BookBuilder(work_ / L"Big.db")
+      .folder("f", "卷")
+      .exec(
+          "INSERT INTO Article (folderId, title, extension, rank, content) "
+          "VALUES ('f', '巨', 'txt', 1, randomblob(48000000))");
+  ASSERT_EQ(runSevenZip(L"a -t7z -m0=PPMd Big.pwb Big.db", work_.path()), 0u);
+  ScopedSevenZipRegistry registry;
+  registry.setUserPath(std::nullopt);
+  registry.setMachinePath(KEY_WOW64_64KEY, std::nullopt);
+  registry.setMachinePath(KEY_WOW64_32KEY, std::nullopt);
+  const PrivateTempDirectory temp;
+  RemoteApp app(vellumixExe(), L" \"" + (work_ / L"Big.pwb") + L"\"");
+  ASSERT_NE(app.window(), nullptr);
+  app.answerFolderChooser(out_.path());
+  const HWND label = FindWindowExW(app.window(), nullptr, L"Static", nullptr);
+  std::wstring shown;
+  ASSERT_TRUE(waitFor("the unpacking shows", 20000, [&] {
+    shown = windowText(label);
+    return shown.find(L"正在解压：") != std::wstring::npos;
+  })) << wideToUtf8(shown);
+  PostMessageW(app.window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(app.takeNotice(20000, IDYES).text, L"正在导出，要停止吗？");
+  EXPECT_EQ(app.takeNotice().text, L"已停止导出。");
+  EXPECT_TRUE(readTree(out_.path()).empty());
+  EXPECT_EQ(app.close(), 0u);
+  EXPECT_TRUE(temp.entries().empty());
 }
 
 // Ended by force while 7-Zip unpacks (a method only 7-Zip has), the program takes 7-Zip with it.
