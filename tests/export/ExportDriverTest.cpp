@@ -211,11 +211,14 @@ TEST_F(ExportDriverTest, UnpackingRunsWhileTheFolderIsChosen) {
     SCOPED_TRACE("cancelled");
     ui_.chosenFolder = std::nullopt;
     std::uint64_t whileChoosing = 0;
+    DWORD cancelledAt = 0;
     ui_.whileChoosing = [&] {
       for (int wait = 0; wait < 500 && (whileChoosing = unpackedSoFar()) == 0; ++wait) Sleep(10);
+      cancelledAt = GetTickCount();
     };
     ExportDriver(ui_).Run(work_ / L"Big.pwb");
     EXPECT_GT(whileChoosing, 0u) << "nothing was unpacked while the folder was chosen";
+    EXPECT_LT(GetTickCount() - cancelledAt, 1000u) << "the unpacking went on after the Cancel";
     EXPECT_TRUE(ui_.notices.empty());
     EXPECT_EQ(temp_.entries(), before);
   }
