@@ -399,9 +399,9 @@ std::string percentOver(const std::vector<double>& ratios) {
   return text;
 }
 
-// Unpacking the realistic book, packed as the application packs it (LZMA2) and with PPMd, both
-// at -mx5 (a 16 MB dictionary or model): by the program's reader into its working copy, and by
-// 7-Zip's console unpacking it into a folder, as the program ran it before.
+// Unpacking the realistic book, packed as the application packs it (LZMA2), in blocks, and with
+// PPMd, all at -mx5 (a 16 MB dictionary or model): by the program's reader into its working
+// copy, and by 7-Zip's console unpacking it into a folder, as the program ran it before.
 struct DecodeRow {
   std::string packing;
   double bookMB = 0;
@@ -415,10 +415,17 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
   for (size_t b = 0; b < books.size(); ++b) {
     if (!shapes[b].realistic) continue;
     const Book& book = books[b];
-    const std::wstring ppmd = book.path.substr(0, book.path.size() - 3) + L"-ppmd.pwb";
+    const std::wstring stem = book.path.substr(0, book.path.size() - 3);
+    const std::wstring ppmd = stem + L"-ppmd.pwb", blocks = stem + L"-blocks.pwb";
     packAs(book, L"-m0=PPMd -mx5", ppmd);
+    // As 7-Zip packs with four threads or more: LZMA2 in independent blocks of four times the
+    // dictionary, which the reader decodes on as many threads as there are processors. (With
+    // two, as here, 7-Zip packs one block.)
+    packAs(book, L"-m0=lzma2 -mx5 -mmt=4", blocks);
     for (const auto& [packing, archive] :
-         {std::pair<const char*, std::wstring>{"LZMA2", book.packedPath}, {"PPMd", ppmd}}) {
+         {std::pair<const char*, std::wstring>{"LZMA2", book.packedPath},
+          {"LZMA2 blocks", blocks},
+          {"PPMd", ppmd}}) {
       DecodeRow row;
       row.packing = std::string(shapes[b].name) + " " + packing;
       row.bookMB = static_cast<double>(book.bytes) / 1048576.0;
@@ -454,6 +461,7 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
       rows.push_back(std::move(row));
     }
     DeleteFileW(ppmd.c_str());
+    DeleteFileW(blocks.c_str());
   }
   return rows;
 }
@@ -461,7 +469,7 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
 void printDecoding(const std::vector<DecodeRow>& rows) {
   std::printf(
       "unpacking: seconds are the best of the rounds, the ratio the median of the rounds' "
-      "(program / 7z.exe)\n%-18s %7s %9s %8s %7s %11s %12s\n",
+      "(program / 7z.exe)\n%-22s %7s %9s %8s %7s %11s %12s\n",
       "book", "MB", "program s", "7z.exe s", "ratio", "range", "program +MB");
   for (const DecodeRow& row : rows) {
     std::vector<double> ratios;
@@ -478,7 +486,7 @@ void printDecoding(const std::vector<DecodeRow>& rows) {
     if (!ratios.empty())
       range = figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
               figure(*std::max_element(ratios.begin(), ratios.end()));
-    std::printf("%-18s %7.1f %9s %8s %7s %11s %12.1f\n", row.packing.c_str(), row.bookMB,
+    std::printf("%-22s %7.1f %9s %8s %7s %11s %12.1f\n", row.packing.c_str(), row.bookMB,
                 figure(best(row.program)).c_str(), figure(best(row.sevenZip)).c_str(),
                 figure(ratios.empty() ? -1 : median(ratios)).c_str(), range.c_str(),
                 static_cast<double>(row.grewBy) / 1048576.0);

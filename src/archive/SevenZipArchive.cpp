@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "7z.h"
 #include "7zAlloc.h"
@@ -99,6 +102,51 @@ class HeaderReader {
   CSzData& data_;
 };
 
+constexpr std::uint32_t kLzma2 = 0x21;
+constexpr size_t kMostBlocks = 1 << 16;
+
+// The CRC of two pieces of data one after the other, from the CRC of each and the second's
+// length (as zlib's crc32_combine: the first CRC carried through the second's length of zero
+// bits, by squaring the matrix of one zero bit).
+std::uint32_t gf2Times(const std::uint32_t* matrix, std::uint32_t vector) {
+  std::uint32_t sum = 0;
+  for (; vector; vector >>= 1, ++matrix)
+    if (vector & 1) sum ^= *matrix;
+  return sum;
+}
+
+void gf2Square(std::uint32_t* square, const std::uint32_t* matrix) {
+  for (int n = 0; n < 32; ++n) square[n] = gf2Times(matrix, matrix[n]);
+}
+
+std::uint32_t combineCrcs(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+  if (secondLength == 0) return first;
+  std::uint32_t even[32], odd[32];
+  odd[0] = 0xEDB88320u;  // one zero bit
+  for (std::uint32_t n = 1, row = 1; n < 32; ++n, row <<= 1) odd[n] = row;
+  gf2Square(even, odd);  // two zero bits
+  gf2Square(odd, even);  // four
+  do {
+    gf2Square(even, odd);
+    if (secondLength & 1) first = gf2Times(even, first);
+    secondLength >>= 1;
+    if (!secondLength) break;
+    gf2Square(odd, even);
+    if (secondLength & 1) first = gf2Times(odd, first);
+    secondLength >>= 1;
+  } while (secondLength);
+  return first ^ second;
+}
+
+// An LZMA2 block: from a chunk that resets the dictionary to the next such chunk, it decodes
+// without anything before it.
+struct Lzma2Block {
+  std::uint64_t packOffset;    // from the folder's packed start
+  std::uint64_t unpackOffset;  // in the folder's output
+  std::uint64_t packSize = 0;
+  std::uint64_t unpackSize = 0;
+};
+
 }  // namespace
 
 struct SevenZipArchive::State {
@@ -113,6 +161,7 @@ struct SevenZipArchive::State {
   const std::stop_token* stop = nullptr;
   std::uint64_t packedRead = 0;
   std::function<void()> onRead;
+  std::mutex inputLock;  // while blocks are decoded by several threads
   CLookToRead2 look{};
   std::unique_ptr<Byte[]> lookBuffer{new Byte[kLookBufferSize]};
   CSzArEx db{};
@@ -302,12 +351,165 @@ SevenZipArchive::Unpacking SevenZipArchive::unpack(size_t entry, const Take& tak
   state_->stop = &stop;
   state_->packedRead = 0;
   const Reading how = reading(entry, UINT64_MAX);
-  const Unpacking result = how == Reading::Streamed   ? unpackStreamed(entry, take, stop, decoded)
-                           : how == Reading::InMemory ? unpackInMemory(entry, take, stop, decoded)
-                                                      : Unpacking::Damaged;
+  std::optional<Unpacking> result;
+  if (how == Reading::Streamed) result = unpackInBlocks(entry, take, stop, decoded);
+  if (!result)
+    result = how == Reading::Streamed   ? unpackStreamed(entry, take, stop, decoded)
+             : how == Reading::InMemory ? unpackInMemory(entry, take, stop, decoded)
+                                        : Unpacking::Damaged;
   state_->stop = nullptr;
   state_->onRead = nullptr;
-  return result;
+  return *result;
+}
+
+std::optional<SevenZipArchive::Unpacking> SevenZipArchive::unpackInBlocks(
+    size_t entry, const Take& take, const std::stop_token& stop,
+    std::atomic<std::uint64_t>& decoded) {
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), 4u);
+  const CSzArEx& db = state_->db;
+  const UInt32 folderIndex = *state_->folderOf(entry);
+  CSzFolder folder;
+  if (threads < 2 || !state_->folder(folderIndex, folder) || folder.Coders[0].MethodID != kLzma2 ||
+      folder.Coders[0].PropsSize != 1)
+    return std::nullopt;
+  const std::uint64_t folderSize = SzAr_GetFolderUnpackSize(&db.db, folderIndex);
+  if (state_->offsetInFolder(entry, folderIndex) != 0 || entries_[entry].size != folderSize)
+    return std::nullopt;
+  const UInt32 packStream = db.db.FoStartPackStreamIndex[folderIndex];
+  const std::uint64_t packStart = db.dataPos + db.db.PackPositions[packStream];
+  const std::uint64_t packSize =
+      db.db.PackPositions[packStream + 1] - db.db.PackPositions[packStream];
+
+  // The chunks' headers say where each block starts; anything unexpected leaves the whole to
+  // the one decoder, which tells what is wrong.
+  std::vector<Lzma2Block> blocks;
+  std::uint64_t at = 0, unpacked = 0;
+  for (size_t chunk = 0;; ++chunk) {
+    if (chunk % 4096 == 0 && stop.stop_requested()) return Unpacking::Stopped;
+    Byte header[6];
+    size_t read = sizeof header;
+    if (at >= packSize || !state_->input->seek(packStart + at) ||
+        !state_->input->read(header, read) || read == 0)
+      return std::nullopt;
+    const Byte control = header[0];
+    if (control == 0) break;  // the end
+    bool reset = false;
+    std::uint64_t chunkPacked = 0, chunkUnpacked = 0;
+    if (control == 1 || control == 2) {
+      if (read < 3) return std::nullopt;
+      chunkUnpacked = (header[1] << 8 | header[2]) + 1u;
+      chunkPacked = 3 + chunkUnpacked;
+      reset = control == 1;
+    } else if (control >= 0x80) {
+      if (read < 6) return std::nullopt;
+      chunkUnpacked = ((control & 0x1Fu) << 16 | header[1] << 8 | header[2]) + 1u;
+      chunkPacked = ((control >> 5 & 3) >= 2 ? 6 : 5) + (header[3] << 8 | header[4]) + 1u;
+      reset = (control >> 5 & 3) == 3;
+    } else {
+      return std::nullopt;
+    }
+    if (reset) {
+      // So many blocks are no packing 7-Zip makes: one decoder is enough for them.
+      if (blocks.size() >= kMostBlocks) return std::nullopt;
+      if (!blocks.empty()) blocks.back().packSize = at - blocks.back().packOffset;
+      blocks.push_back({at, unpacked});
+    } else if (blocks.empty()) {
+      return std::nullopt;
+    }
+    blocks.back().unpackSize += chunkUnpacked;
+    at += chunkPacked;
+    unpacked += chunkUnpacked;
+  }
+  if (blocks.size() < 2 || unpacked != folderSize) return std::nullopt;
+  blocks.back().packSize = at + 1 - blocks.back().packOffset;  // with the end mark
+
+  // Each thread takes the next block and reads the packed data through a look-ahead of its own,
+  // the archive's file shared under a lock.
+  struct BlockInput {
+    ISeekInStream vt;  // first: a pointer to it is one to the BlockInput
+    State* state;
+    std::uint64_t position = 0;
+    static SRes read(ISeekInStreamPtr stream, void* buffer, size_t* size) {
+      auto& self = *reinterpret_cast<BlockInput*>(const_cast<ISeekInStream*>(stream));
+      if (self.state->stop && self.state->stop->stop_requested()) return SZ_ERROR_PROGRESS;
+      const std::lock_guard<std::mutex> lock(self.state->inputLock);
+      if (!self.state->input->seek(self.position) || !self.state->input->read(buffer, *size))
+        return SZ_ERROR_READ;
+      self.position += *size;
+      return SZ_OK;
+    }
+    static SRes seek(ISeekInStreamPtr stream, Int64* position, ESzSeek origin) {
+      auto& self = *reinterpret_cast<BlockInput*>(const_cast<ISeekInStream*>(stream));
+      if (origin != SZ_SEEK_SET || *position < 0) return SZ_ERROR_UNSUPPORTED;
+      self.position = static_cast<std::uint64_t>(*position);
+      return SZ_OK;
+    }
+  };
+  std::atomic<size_t> nextBlock = 0;
+  std::atomic<std::uint64_t> done = 0;
+  std::atomic<bool> failed = false;
+  std::vector<std::uint32_t> crcs(blocks.size(), CRC_INIT_VAL);
+  std::vector<SRes> results(blocks.size(), SZ_OK);
+  std::vector<char> refused(blocks.size(), 0);
+  const Byte* props =
+      db.db.CodersData + db.db.FoCodersOffsets[folderIndex] + folder.Coders[0].PropsOffset;
+  const auto work = [&] {
+    BlockInput input{{BlockInput::read, BlockInput::seek}, state_.get()};
+    CLookToRead2 look{};
+    const std::unique_ptr<Byte[]> buffer(new (std::nothrow) Byte[kLookBufferSize]);
+    if (!buffer) {
+      failed = true;
+      return;
+    }
+    LookToRead2_CreateVTable(&look, False);
+    look.buf = buffer.get();
+    look.bufSize = kLookBufferSize;
+    look.realStream = &input.vt;
+    for (size_t b; !failed && (b = nextBlock++) < blocks.size();) {
+      const Lzma2Block& block = blocks[b];
+      LookToRead2_INIT(&look) SRes result =
+          LookInStream_SeekTo(&look.vt, packStart + block.packOffset);
+      std::uint64_t produced = 0;
+      if (result == SZ_OK)
+        result = FolderDecoder::decode(kLzma2, props, 1, &look.vt, block.packSize, block.unpackSize,
+                                       [&](const Byte* bytes, size_t size) {
+                                         if (failed || stop.stop_requested()) return false;
+                                         crcs[b] = CrcUpdate(crcs[b], bytes, size);
+                                         if (!take(block.unpackOffset + produced, bytes, size)) {
+                                           refused[b] = 1;
+                                           return false;
+                                         }
+                                         produced += size;
+                                         decoded = done += size;
+                                         return true;
+                                       });
+      results[b] = result;
+      if (result != SZ_OK || produced != block.unpackSize) {
+        failed = true;
+        return;
+      }
+    }
+  };
+  try {
+    std::vector<std::jthread> helpers;
+    for (unsigned t = 1; t < std::min<size_t>(threads, blocks.size()); ++t)
+      helpers.emplace_back(work);
+    work();
+  } catch (const std::system_error&) {
+    failed = true;  // no thread for the work: the one decoder does it, from the start
+    if (!stop.stop_requested()) return std::nullopt;
+  }
+  if (stop.stop_requested()) return Unpacking::Stopped;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    if (refused[b]) return Unpacking::TakeFailed;
+    if (results[b] == SZ_ERROR_MEM) return Unpacking::OutOfMemory;
+  }
+  if (failed) return Unpacking::Damaged;
+  std::uint32_t crc = CRC_GET_DIGEST(crcs[0]);
+  for (size_t b = 1; b < blocks.size(); ++b)
+    crc = combineCrcs(crc, CRC_GET_DIGEST(crcs[b]), blocks[b].unpackSize);
+  if (SzBitWithVals_Check(&db.CRCs, entry) && crc != db.CRCs.Vals[entry]) return Unpacking::Damaged;
+  return Unpacking::Unpacked;
 }
 
 SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const Take& take,
@@ -344,7 +546,7 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const T
           const Byte* piece = bytes + (from - at);
           const size_t length = static_cast<size_t>(to - from);
           crc = CrcUpdate(crc, piece, length);
-          if (!take(piece, length)) {
+          if (!take(from - begin, piece, length)) {
             refused = true;
             return false;
           }
@@ -392,7 +594,7 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackInMemory(size_t entry, const T
   for (size_t done = 0; done < size;) {
     if (stop.stop_requested()) return Unpacking::Stopped;
     const size_t piece = std::min(kPiece, size - done);
-    if (!take(block + offset + done, piece)) return Unpacking::TakeFailed;
+    if (!take(done, block + offset + done, piece)) return Unpacking::TakeFailed;
     done += piece;
   }
   return Unpacking::Unpacked;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -47,8 +48,10 @@ class SevenZipArchive {
     Stopped,
   };
 
-  // Takes the entry's next bytes; false when it cannot.
-  using Take = std::function<bool(const std::uint8_t* bytes, size_t size)>;
+  // Takes `size` bytes of the entry at `offset` from its start; false when it cannot. Pieces
+  // come in order, except for an LZMA2 entry packed in several independent blocks, which are
+  // decoded by several threads at once: each block's pieces in order, from its own thread.
+  using Take = std::function<bool(std::uint64_t offset, const std::uint8_t* bytes, size_t size)>;
 
   explicit SevenZipArchive(std::unique_ptr<ArchiveInput> input);
   ~SevenZipArchive();
@@ -73,6 +76,11 @@ class SevenZipArchive {
   bool headerEncrypted();
   Unpacking unpackStreamed(size_t entry, const Take& take, const std::stop_token& stop,
                            std::atomic<std::uint64_t>& decoded);
+  // An entry that is a whole LZMA2 folder of several blocks, decoded a block per thread; no
+  // value when it is not one.
+  std::optional<Unpacking> unpackInBlocks(size_t entry, const Take& take,
+                                          const std::stop_token& stop,
+                                          std::atomic<std::uint64_t>& decoded);
   Unpacking unpackInMemory(size_t entry, const Take& take, const std::stop_token& stop,
                            std::atomic<std::uint64_t>& decoded);
 

@@ -60,9 +60,13 @@ SevenZipArchive::Unpacking BookCopy::unpack(SevenZipArchive& archive, size_t ent
   try {
     result = archive.unpack(
         entry,
-        [&](const std::uint8_t* bytes, size_t size) {
+        // Blocks decoded at once by several threads each write at their own place.
+        [&](std::uint64_t offset, const std::uint8_t* bytes, size_t size) {
+          OVERLAPPED at{};
+          at.Offset = static_cast<DWORD>(offset);
+          at.OffsetHigh = static_cast<DWORD>(offset >> 32);
           DWORD written = 0;
-          return WriteFile(file.get(), bytes, static_cast<DWORD>(size), &written, nullptr) &&
+          return WriteFile(file.get(), bytes, static_cast<DWORD>(size), &written, &at) &&
                  written == size;
         },
         stop, decoded);

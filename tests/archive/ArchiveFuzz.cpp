@@ -23,15 +23,15 @@ Outcome read(std::string_view archive, std::uint64_t outputLimit) {
       ++outcome.refused;
       continue;
     }
-    std::uint64_t length = 0;
+    // Blocks may come from several threads at once.
+    std::atomic<std::uint64_t> length = 0;
     std::atomic<std::uint64_t> decoded = 0;
     const SevenZipArchive::Unpacking result = reader.unpack(
         entry,
-        [&](const std::uint8_t* bytes, size_t size) {
+        [&](std::uint64_t, const std::uint8_t* bytes, size_t size) {
           volatile std::uint8_t touched = size ? bytes[0] ^ bytes[size - 1] : 0;
           (void)touched;
-          length += size;
-          return length <= outputLimit;
+          return (length += size) <= outputLimit;
         },
         {}, decoded);
     if (result == SevenZipArchive::Unpacking::Unpacked) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,11 +32,14 @@ std::optional<size_t> entryNamed(const SevenZipArchive& archive, const std::u16s
 // The entry's bytes, or no value when it did not unpack.
 std::optional<std::string> unpacked(SevenZipArchive& archive, size_t entry) {
   std::string bytes;
+  std::mutex lock;  // blocks may come from several threads at once
   std::atomic<std::uint64_t> decoded = 0;
   const SevenZipArchive::Unpacking result = archive.unpack(
       entry,
-      [&](const std::uint8_t* piece, size_t size) {
-        bytes.append(reinterpret_cast<const char*>(piece), size);
+      [&](std::uint64_t offset, const std::uint8_t* piece, size_t size) {
+        const std::lock_guard<std::mutex> held(lock);
+        if (bytes.size() < offset + size) bytes.resize(offset + size);
+        bytes.replace(offset, size, reinterpret_cast<const char*>(piece), size);
         return true;
       },
       {}, decoded);
@@ -54,6 +58,8 @@ TEST(SevenZipArchiveTest, EachMethodIsReadAsTheSdkAllows) {
   } cases[] = {
       {"lzma.7z", Opening::Opened, Reading::Streamed},
       {"lzma2.7z", Opening::Opened, Reading::Streamed},
+      // Four independent blocks, decoded by several threads at once.
+      {"lzma2-blocks.7z", Opening::Opened, Reading::Streamed},
       {"ppmd.7z", Opening::Opened, Reading::Streamed},
       {"copy.7z", Opening::Opened, Reading::Streamed},
       {"plain-header.7z", Opening::Opened, Reading::Streamed},

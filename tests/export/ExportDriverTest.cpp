@@ -144,6 +144,7 @@ TEST_F(ExportDriverTest, EveryPackingTheProgramReadsExportsAsTheDatabaseDoes) {
       {L"LZMA", L"-m0=LZMA"},
       {L"LZMA2 small window", L"-m0=LZMA2:d=64k"},
       {L"LZMA2 large dictionary", L"-m0=LZMA2:d=256m -mx9"},
+      {L"LZMA2 in blocks", L"-m0=LZMA2:d=64k:c=256k -mmt=2"},
       {L"PPMd", L"-m0=PPMd"},
       {L"Copy", L"-m0=Copy"},
       {L"BCJ LZMA2", L"-m0=BCJ -m1=LZMA2"},
