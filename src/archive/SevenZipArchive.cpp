@@ -220,6 +220,22 @@ struct SevenZipArchive::State {
   std::uint64_t offsetInFolder(size_t entry, UInt32 folder) const {
     return db.UnpackPositions[entry] - db.UnpackPositions[db.FolderToFile[folder]];
   }
+  // Where a one-coder folder's packed data starts in the archive, and how long it is.
+  std::uint64_t packStart(UInt32 folder) const {
+    return db.dataPos + db.db.PackPositions[db.db.FoStartPackStreamIndex[folder]];
+  }
+  std::uint64_t packSize(UInt32 folder) const {
+    const UInt32 stream = db.db.FoStartPackStreamIndex[folder];
+    return db.db.PackPositions[stream + 1] - db.db.PackPositions[stream];
+  }
+  // The properties of `coder` of `folder`.
+  const Byte* props(UInt32 folder, const CSzCoderInfo& coder) const {
+    return db.db.CodersData + db.db.FoCodersOffsets[folder] + coder.PropsOffset;
+  }
+  // Whether `crc` (final) is the one the archive gives `entry`, where it gives one.
+  bool crcMatches(size_t entry, std::uint32_t crc) const {
+    return !SzBitWithVals_Check(&db.CRCs, entry) || crc == db.CRCs.Vals[entry];
+  }
 };
 
 SevenZipArchive::SevenZipArchive(std::unique_ptr<ArchiveInput> input)
@@ -375,10 +391,8 @@ std::optional<SevenZipArchive::Unpacking> SevenZipArchive::unpackInBlocks(
   const std::uint64_t folderSize = SzAr_GetFolderUnpackSize(&db.db, folderIndex);
   if (state_->offsetInFolder(entry, folderIndex) != 0 || entries_[entry].size != folderSize)
     return std::nullopt;
-  const UInt32 packStream = db.db.FoStartPackStreamIndex[folderIndex];
-  const std::uint64_t packStart = db.dataPos + db.db.PackPositions[packStream];
-  const std::uint64_t packSize =
-      db.db.PackPositions[packStream + 1] - db.db.PackPositions[packStream];
+  const std::uint64_t packStart = state_->packStart(folderIndex);
+  const std::uint64_t packSize = state_->packSize(folderIndex);
 
   // The chunks' headers say where each block starts; anything unexpected leaves the whole to
   // the one decoder, which tells what is wrong.
@@ -451,8 +465,7 @@ std::optional<SevenZipArchive::Unpacking> SevenZipArchive::unpackInBlocks(
   std::vector<std::uint32_t> crcs(blocks.size(), CRC_INIT_VAL);
   std::vector<SRes> results(blocks.size(), SZ_OK);
   std::vector<char> refused(blocks.size(), 0);
-  const Byte* props =
-      db.db.CodersData + db.db.FoCodersOffsets[folderIndex] + folder.Coders[0].PropsOffset;
+  const Byte* props = state_->props(folderIndex, folder.Coders[0]);
   const auto work = [&] {
     BlockInput input{{BlockInput::read, BlockInput::seek}, state_.get()};
     CLookToRead2 look{};
@@ -508,7 +521,7 @@ std::optional<SevenZipArchive::Unpacking> SevenZipArchive::unpackInBlocks(
   std::uint32_t crc = CRC_GET_DIGEST(crcs[0]);
   for (size_t b = 1; b < blocks.size(); ++b)
     crc = combineCrcs(crc, CRC_GET_DIGEST(crcs[b]), blocks[b].unpackSize);
-  if (SzBitWithVals_Check(&db.CRCs, entry) && crc != db.CRCs.Vals[entry]) return Unpacking::Damaged;
+  if (!state_->crcMatches(entry, crc)) return Unpacking::Damaged;
   return Unpacking::Unpacked;
 }
 
@@ -519,14 +532,11 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const T
   const UInt32 folderIndex = *state_->folderOf(entry);
   CSzFolder folder;
   if (!state_->folder(folderIndex, folder)) return Unpacking::Damaged;
-  const UInt32 packStream = db.db.FoStartPackStreamIndex[folderIndex];
-  const std::uint64_t packSize =
-      db.db.PackPositions[packStream + 1] - db.db.PackPositions[packStream];
   const std::uint64_t folderSize = SzAr_GetFolderUnpackSize(&db.db, folderIndex);
   const std::uint64_t begin = state_->offsetInFolder(entry, folderIndex);
   const std::uint64_t end = begin + entries_[entry].size;
   if (end > folderSize || end < begin) return Unpacking::Damaged;
-  if (LookInStream_SeekTo(&state_->look.vt, db.dataPos + db.db.PackPositions[packStream]) != SZ_OK)
+  if (LookInStream_SeekTo(&state_->look.vt, state_->packStart(folderIndex)) != SZ_OK)
     return stop.stop_requested() ? Unpacking::Stopped : Unpacking::Damaged;
 
   // Bytes before the entry (earlier files of a solid block) are decoded and passed over; the
@@ -537,8 +547,8 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const T
   bool reachedEnd = end == 0;
   const CSzCoderInfo& coder = folder.Coders[0];
   const SRes result = FolderDecoder::decode(
-      coder.MethodID, db.db.CodersData + db.db.FoCodersOffsets[folderIndex] + coder.PropsOffset,
-      coder.PropsSize, &state_->look.vt, packSize, folderSize, [&](const Byte* bytes, size_t size) {
+      coder.MethodID, state_->props(folderIndex, coder), coder.PropsSize, &state_->look.vt,
+      state_->packSize(folderIndex), folderSize, [&](const Byte* bytes, size_t size) {
         if (stop.stop_requested() || reachedEnd) return false;
         const std::uint64_t from = std::max(at, begin);
         const std::uint64_t to = std::min(at + size, end);
@@ -560,8 +570,7 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const T
   if (refused) return Unpacking::TakeFailed;
   if (result == SZ_ERROR_MEM) return Unpacking::OutOfMemory;
   if (result != SZ_OK || !reachedEnd) return Unpacking::Damaged;
-  if (SzBitWithVals_Check(&db.CRCs, entry) && CRC_GET_DIGEST(crc) != db.CRCs.Vals[entry])
-    return Unpacking::Damaged;
+  if (!state_->crcMatches(entry, CRC_GET_DIGEST(crc))) return Unpacking::Damaged;
   return Unpacking::Unpacked;
 }
 

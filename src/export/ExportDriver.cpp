@@ -3,54 +3,46 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "export/BookWalker.h"
 #include "export/PackedBook.h"
 #include "export/SevenZipUnpacker.h"
-#include "win/AsciiFold.h"
 #include "win/Handles.h"
 #include "win/TemporaryFolder.h"
 #include "win/WideFileOps.h"
 
 namespace {
 
-// The file name without its folder and without the text from its last "." on.
-std::wstring baseName(std::wstring_view path) {
-  const std::wstring_view stem = path.substr(0, path.rfind(L'.'));
-  const size_t slash = stem.rfind(L'\\');
-  return std::wstring(slash == std::wstring_view::npos ? stem : stem.substr(slash + 1));
-}
-
-// Adds the files ending in ".db" under `folder`, at any depth, to `found`.
-void findDatabases(const std::wstring& folder, std::vector<std::wstring>& found) {
+// Adds the files under `folder`, at any depth, to `files`, each named by its path below the
+// folder where the listing began (`below`: `folder`'s own path there).
+void listFiles(const std::wstring& folder, const std::wstring& below,
+               std::vector<SevenZipArchive::Entry>& files) {
   WIN32_FIND_DATAW entry;
   const auto find =
       ownFindHandle(FindFirstFileW(longPathForm(joinPath(folder, L"*")).c_str(), &entry));
   if (!find) return;
   do {
-    const std::wstring_view name = entry.cFileName;
+    const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        findDatabases(joinPath(folder, name), found);
-    } else if (name.size() > 3 &&
-               equalIgnoringAsciiCase(name.substr(name.size() - 3), std::wstring_view(L".db"))) {
-      found.push_back(joinPath(folder, name));
-    }
+    const std::wstring path = below.empty() ? name : below + L"\\" + name;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      files.push_back({std::u16string(path.begin(), path.end()), false, 0});
+    else if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      listFiles(joinPath(folder, name), path, files);
   } while (FindNextFileW(find.get(), &entry));
 }
 
-// The database that 7-Zip unpacked into `folder`: the one named after the archive, or else the
-// archive's only database, whatever its name (a copy of a book that the user renamed still holds
-// the old name); empty when there is neither.
+// The database that 7-Zip unpacked into `folder`, found as in an archive the program reads
+// itself (bookEntry); empty when there is none.
 std::wstring unpackedDatabase(const std::wstring& folder, std::wstring_view archive) {
-  const std::wstring named = joinPath(folder, baseName(archive) + L".db");
-  if (fileExistsWide(named)) return named;
-  std::vector<std::wstring> databases;
-  findDatabases(folder, databases);
-  return databases.size() == 1 ? databases.front() : std::wstring();
+  std::vector<SevenZipArchive::Entry> files;
+  listFiles(folder, L"", files);
+  const std::optional<size_t> book = bookEntry(files, archive);
+  return book ? joinPath(folder, std::wstring(files[*book].path.begin(), files[*book].path.end()))
+              : std::wstring();
 }
 
 }  // namespace
