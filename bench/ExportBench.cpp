@@ -399,6 +399,16 @@ std::string percentOver(const std::vector<double>& ratios) {
   return text;
 }
 
+// The 7-Zip a Windows of the benchmark's own architecture would run: a 32-bit process sees the
+// 32-bit programs' folder as %ProgramFiles%. Else the one the program finds.
+std::wstring sevenZipOfThisArchitecture() {
+  wchar_t path[MAX_PATH];
+  const DWORD length =
+      ExpandEnvironmentStringsW(L"%ProgramFiles%\\7-Zip\\7z.exe", path, MAX_PATH);
+  if (length > 0 && length <= MAX_PATH && fileExistsWide(path)) return path;
+  return SevenZipUnpacker::FindProgram().value_or(L"7z.exe");
+}
+
 // Unpacking the realistic book, packed as the application packs it (LZMA2), in blocks, and with
 // PPMd, all at -mx5 (a 16 MB dictionary or model): by the program's reader into its working
 // copy, and by 7-Zip's console unpacking it into a folder, as the program ran it before.
@@ -451,8 +461,8 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
           } else {
             TemporaryFolder folder;
             const double start = seconds();
-            const auto result = SevenZipUnpacker::Extract(
-                SevenZipUnpacker::FindProgram().value_or(L"7z.exe"), archive, folder.path(), {});
+            const auto result =
+                SevenZipUnpacker::Extract(sevenZipOfThisArchitecture(), archive, folder.path(), {});
             row.sevenZip.push_back(
                 result == SevenZipUnpacker::ExtractResult::Extracted ? seconds() - start : -1);
           }
@@ -469,8 +479,9 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
 void printDecoding(const std::vector<DecodeRow>& rows) {
   std::printf(
       "unpacking: seconds are the best of the rounds, the ratio the median of the rounds' "
-      "(program / 7z.exe)\n%-22s %7s %9s %8s %7s %11s %12s\n",
-      "book", "MB", "program s", "7z.exe s", "ratio", "range", "program +MB");
+      "(program / 7z.exe)\n7z.exe: %ls\n%-22s %7s %9s %8s %7s %11s %12s\n",
+      sevenZipOfThisArchitecture().c_str(), "book", "MB", "program s", "7z.exe s", "ratio", "range",
+      "program +MB");
   for (const DecodeRow& row : rows) {
     std::vector<double> ratios;
     for (size_t r = 0; r < row.program.size() && r < row.sevenZip.size(); ++r)

@@ -18,6 +18,7 @@ for c in "$sdk"/*.c; do
 done
 g++ -std=c++20 "${flags[@]}" -Wall -Wextra -Werror -DZ7_PPMD_SUPPORT -I"$root/src" -I"$root/tests/archive" \
   -isystem "$sdk" "$root/src/archive/SevenZipArchive.cpp" "$root/src/archive/FolderDecoder.cpp" \
+  "$root/src/archive/PieceHandover.cpp" \
   "$root/tests/archive/ArchiveFuzz.cpp" "$root/tests/archive/FuzzMain.cpp" "${objects[@]}" \
   -o "$out/fuzz-archive"
 # A hostile archive may ask for more memory than there is: the reader must hear "no", not end.

@@ -9,6 +9,7 @@
 #include "Lzma2Dec.h"
 #include "LzmaDec.h"
 #include "Ppmd7.h"
+#include "archive/PieceHandover.h"
 
 namespace {
 
@@ -40,37 +41,49 @@ size_t windowSize(std::uint32_t dictionary, std::uint64_t unpackSize) {
 }
 
 // Runs an LZMA or LZMA2 decoder whose `step` writes into the circular window `window` of
-// `windowBytes` at `windowPos`.
+// `windowBytes` at `windowPos`. The pieces are taken on a second thread; the decoder waits only
+// before it decodes over bytes not yet taken.
 template <typename Step>
 SRes decodeThroughWindow(Byte* window, size_t windowBytes, SizeT& windowPos, ILookInStreamPtr input,
                          std::uint64_t packSize, std::uint64_t unpackSize,
                          const FolderDecoder::Take& take, Step step) {
-  std::uint64_t inLeft = packSize;
-  std::uint64_t outLeft = unpackSize;
-  while (outLeft > 0) {
-    if (windowPos == windowBytes) windowPos = 0;
-    const SizeT start = windowPos;
-    const SizeT room = atMost(outLeft, std::min(windowBytes - start, kPiece));
-    const void* in = nullptr;
-    size_t available = atMost(inLeft, kLookAhead);
-    RINOK(ILookInStream_Look(input, &in, &available))
-    SizeT inProcessed = available;
-    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes result = step(start + room, static_cast<const Byte*>(in), &inProcessed,
-                             room == outLeft ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
-    inLeft -= inProcessed;
-    RINOK(ILookInStream_Skip(input, inProcessed))
-    const SizeT produced = windowPos - start;
-    outLeft -= produced;
-    if (produced > 0 && !take(window + start, produced)) return SZ_OK;
-    RINOK(result)
-    if (outLeft == 0) break;
-    // An end mark before the folder's size, or no way on.
-    if (status == LZMA_STATUS_FINISHED_WITH_MARK) return SZ_ERROR_DATA;
-    if (inProcessed == 0 && produced == 0)
-      return available == 0 ? SZ_ERROR_INPUT_EOF : SZ_ERROR_DATA;
-  }
-  return SZ_OK;
+  PieceHandover handover(take);
+  std::uint64_t handed = 0;
+  const SRes result = [&]() -> SRes {
+    std::uint64_t inLeft = packSize;
+    std::uint64_t outLeft = unpackSize;
+    while (outLeft > 0) {
+      if (windowPos == windowBytes) windowPos = 0;
+      const SizeT start = windowPos;
+      const SizeT room = atMost(outLeft, std::min(windowBytes - start, kPiece));
+      // The bytes about to be decoded over were handed over a window ago.
+      if (handed + room > windowBytes) handover.waitUntilTaken(handed + room - windowBytes);
+      const void* in = nullptr;
+      size_t available = atMost(inLeft, kLookAhead);
+      RINOK(ILookInStream_Look(input, &in, &available))
+      SizeT inProcessed = available;
+      ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+      const SRes stepped = step(start + room, static_cast<const Byte*>(in), &inProcessed,
+                                room == outLeft ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
+      inLeft -= inProcessed;
+      RINOK(ILookInStream_Skip(input, inProcessed))
+      const SizeT produced = windowPos - start;
+      outLeft -= produced;
+      if (produced > 0) {
+        if (!handover.hand(window + start, produced)) return SZ_OK;
+        handed += produced;
+      }
+      RINOK(stepped)
+      if (outLeft == 0) break;
+      // An end mark before the folder's size, or no way on.
+      if (status == LZMA_STATUS_FINISHED_WITH_MARK) return SZ_ERROR_DATA;
+      if (inProcessed == 0 && produced == 0)
+        return available == 0 ? SZ_ERROR_INPUT_EOF : SZ_ERROR_DATA;
+    }
+    return SZ_OK;
+  }();
+  handover.finish();
+  return result;
 }
 
 SRes decodeLzma(const Byte* props, unsigned propsSize, ILookInStreamPtr input,
@@ -168,20 +181,35 @@ SRes decodePpmd(const Byte* props, unsigned propsSize, ILookInStreamPtr input,
     return reader.result != SZ_OK ? reader.result : SZ_ERROR_INPUT_EOF;
   };
   if (!Ppmd7z_RangeDec_Init(&model.rc.dec)) return reader.pastEnd ? inputFault() : SZ_ERROR_DATA;
-  const Buffer piece(static_cast<Byte*>(std::malloc(atMost(unpackSize, kPiece) + 1)));
-  if (!piece) return SZ_ERROR_MEM;
-  for (std::uint64_t outLeft = unpackSize; outLeft > 0;) {
-    const size_t size = atMost(outLeft, kPiece);
-    for (size_t i = 0; i < size; ++i) {
-      const int symbol = Ppmd7z_DecodeSymbol(&model);
-      if (reader.pastEnd) return inputFault();
-      if (symbol < 0) return SZ_ERROR_DATA;
-      piece.get()[i] = static_cast<Byte>(symbol);
+  // Two pieces: one is decoded while the other is taken.
+  const size_t pieceBytes = atMost(unpackSize, kPiece) + 1;
+  const Buffer pieces[2] = {Buffer(static_cast<Byte*>(std::malloc(pieceBytes))),
+                            Buffer(static_cast<Byte*>(std::malloc(pieceBytes)))};
+  if (!pieces[0] || !pieces[1]) return SZ_ERROR_MEM;
+  PieceHandover handover(take);
+  const SRes result = [&]() -> SRes {
+    std::uint64_t handed = 0;
+    size_t lastSize = 0;
+    int next = 0;
+    for (std::uint64_t outLeft = unpackSize; outLeft > 0; next ^= 1) {
+      handover.waitUntilTaken(handed - lastSize);  // the piece handed before the last one
+      Byte* const piece = pieces[next].get();
+      const size_t size = atMost(outLeft, kPiece);
+      for (size_t i = 0; i < size; ++i) {
+        const int symbol = Ppmd7z_DecodeSymbol(&model);
+        if (reader.pastEnd) return inputFault();
+        if (symbol < 0) return SZ_ERROR_DATA;
+        piece[i] = static_cast<Byte>(symbol);
+      }
+      outLeft -= size;
+      if (!handover.hand(piece, size)) return SZ_OK;
+      handed += size;
+      lastSize = size;
     }
-    outLeft -= size;
-    if (!take(piece.get(), size)) return SZ_OK;
-  }
-  return Ppmd7z_RangeDec_IsFinishedOK(&model.rc.dec) ? SZ_OK : SZ_ERROR_DATA;
+    return Ppmd7z_RangeDec_IsFinishedOK(&model.rc.dec) ? SZ_OK : SZ_ERROR_DATA;
+  }();
+  handover.finish();
+  return result;
 }
 
 SRes copy(ILookInStreamPtr input, std::uint64_t packSize, std::uint64_t unpackSize,

@@ -13,7 +13,8 @@ namespace FolderDecoder {
 // The coders decoded as a stream.
 bool isStreamable(std::uint32_t methodId);
 
-// Takes the next piece of output, at most a megabyte; false ends the decoding there.
+// Takes the next piece of output, at most a megabyte, on a thread of the decoder's own (Copy's
+// on the caller's); false ends the decoding within a piece or two.
 using Take = std::function<bool(const Byte* bytes, size_t size)>;
 
 // Decodes `packSize` bytes from `input`, positioned at the folder's packed data, into the folder's

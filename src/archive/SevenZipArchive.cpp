@@ -568,8 +568,8 @@ SevenZipArchive::Unpacking SevenZipArchive::unpackStreamed(size_t entry, const T
       });
   if (stop.stop_requested()) return Unpacking::Stopped;
   if (refused) return Unpacking::TakeFailed;
-  if (result == SZ_ERROR_MEM) return Unpacking::OutOfMemory;
-  if (result != SZ_OK || !reachedEnd) return Unpacking::Damaged;
+  // Once the entry's last byte is out, what the decoder found after it is another file's.
+  if (!reachedEnd) return result == SZ_ERROR_MEM ? Unpacking::OutOfMemory : Unpacking::Damaged;
   if (!state_->crcMatches(entry, CRC_GET_DIGEST(crc))) return Unpacking::Damaged;
   return Unpacking::Unpacked;
 }

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "ArchiveFuzz.h"
 #include "SeedArchives.h"
@@ -91,6 +93,44 @@ TEST(SevenZipArchiveTest, EachMethodIsReadAsTheSdkAllows) {
     // A chain is decoded in memory only within the memory allowed for it.
     if (c.reading == Reading::InMemory) {
       EXPECT_EQ(archive.reading(*entry, 100), Reading::TooLarge);
+    }
+  }
+}
+
+// A 4 KB window wrapped three times, its pieces taken slowly on the decoder's second thread:
+// the decoder never decodes over bytes not yet taken, and a refusal ends the taking.
+TEST(SevenZipArchiveTest, ASlowTakerGetsEveryByteOfASmallWindow) {
+  SevenZipArchive copy(std::make_unique<MemoryInput>(seed("copy.7z")));
+  ASSERT_EQ(copy.open(), SevenZipArchive::Opening::Opened);
+  const std::string book = unpacked(copy, 0).value_or("");
+  std::string reversed(book.rbegin(), book.rend()), masked = book;
+  for (char& c : masked) c = static_cast<char>(c ^ 0x5A);
+  const std::string expected = book + reversed + masked;
+
+  SevenZipArchive archive(std::make_unique<MemoryInput>(seed("lzma-small-window.7z")));
+  ASSERT_EQ(archive.open(), SevenZipArchive::Opening::Opened);
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "taken");
+    std::string bytes;
+    int pieces = 0;
+    std::atomic<std::uint64_t> decoded = 0;
+    const SevenZipArchive::Unpacking result = archive.unpack(
+        0,
+        [&](std::uint64_t offset, const std::uint8_t* piece, size_t size) {
+          ++pieces;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          EXPECT_EQ(offset, bytes.size());
+          bytes.append(reinterpret_cast<const char*>(piece), size);
+          return !refuse;
+        },
+        {}, decoded);
+    if (refuse) {
+      EXPECT_EQ(result, SevenZipArchive::Unpacking::TakeFailed);
+      EXPECT_EQ(pieces, 1);
+    } else {
+      EXPECT_EQ(result, SevenZipArchive::Unpacking::Unpacked);
+      EXPECT_GE(pieces, 3);
+      EXPECT_EQ(bytes, expected);
     }
   }
 }
