@@ -156,6 +156,15 @@ TEST(SevenZipArchiveTest, EntriesOfASolidBlockUnpackAlone) {
   EXPECT_EQ(unpacked(archive, *inner), top);
   EXPECT_EQ(unpacked(archive, *entryNamed(archive, u"empty.txt")), std::string());
   EXPECT_EQ(unpacked(archive, *entryNamed(archive, u"notes.bin"))->size(), 1500u);
+
+  // Damage near the block's end spoils its last file, not the first, whose bytes are all out
+  // before the decoder meets it.
+  std::string damaged = seed("solid.7z");
+  damaged[32 + 2794 - 10] ^= 0x55;  // the packed data's last bytes
+  SevenZipArchive spoiled(std::make_unique<MemoryInput>(damaged));
+  ASSERT_EQ(spoiled.open(), SevenZipArchive::Opening::Opened);
+  EXPECT_EQ(unpacked(spoiled, book), top);
+  EXPECT_EQ(unpacked(spoiled, *inner), std::nullopt);
 }
 
 TEST(SevenZipArchiveTest, WhatIsNoSevenZipArchiveIsToldApart) {
