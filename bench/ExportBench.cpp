@@ -99,7 +99,7 @@ class BenchUi : public ExportUi {
   }
   void reportFailed(ExportError) override { elapsed_ = -1; }
   void reportStopped(int, int) override { elapsed_ = -1; }
-  void reportFinished(const ExportFailures& failures) override {
+  void reportFinished(const ExportFailures& failures, const ExportChanges&) override {
     elapsed_ = failures.count() == 0 ? seconds() - chosenAt_ : -1;
   }
   void setBusy(bool) override {}

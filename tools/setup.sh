@@ -7,7 +7,7 @@ cache="$root/.cache"
 build="$root/build"
 
 packages=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest
-          wine wine64 wine32:i386 7zip xvfb xdotool imagemagick fonts-wqy-microhei)
+          wine wine64 wine32:i386 7zip xvfb xdotool imagemagick fonts-wqy-microhei libxxhash-dev)
 
 # A mirror that is being synced answers the package lists with the wrong size for a while: try
 # the update again, and go on with the lists that did arrive (a package still missing then fails

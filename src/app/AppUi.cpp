@@ -43,7 +43,9 @@ void AppUi::show(const Notice& notice) {
 
 void AppUi::reportFailed(ExportError why) { show(noticeFor(why)); }
 
-void AppUi::reportFinished(const ExportFailures& failures) { show(noticeFor(failures)); }
+void AppUi::reportFinished(const ExportFailures& failures, const ExportChanges& changes) {
+  show(noticeFor(failures, changes));
+}
 
 void AppUi::reportStopped(int written, int total) { show(noticeForStopped(written, total)); }
 

@@ -18,7 +18,7 @@ class AppUi : public ExportUi {
   ExportOptions options() override;
   std::optional<std::wstring> chooseExportFolder() override;
   void reportFailed(ExportError why) override;
-  void reportFinished(const ExportFailures& failures) override;
+  void reportFinished(const ExportFailures& failures, const ExportChanges& changes) override;
   void reportStopped(int written, int total) override;
   void setBusy(bool busy) override;
   void showProgress(int done, int total) override;

@@ -14,6 +14,6 @@ struct Notice {
 };
 
 Notice noticeFor(ExportError why);
-Notice noticeFor(const ExportFailures& failures);
+Notice noticeFor(const ExportFailures& failures, const ExportChanges& changes = {});
 // A stop after `written` of `total` articles.
 Notice noticeForStopped(int written, int total);

@@ -21,6 +21,17 @@ extern const wchar_t* const kDone;
 extern const wchar_t* const kDoneWithFailures;  // followed by the count, then kFailuresSuffix
 extern const wchar_t* const kFailuresSuffix;
 extern const wchar_t* const kMoreFailures;
+// An export that brought an earlier one up to date: "完成：" + the counts, each a format of %1.
+extern const wchar_t* const kDoneUpdating;
+extern const wchar_t* const kUpdated;  // the counts after the failures
+extern const wchar_t* const kUpdatedArticles;
+extern const wchar_t* const kAddedArticles;
+extern const wchar_t* const kMovedArticles;
+extern const wchar_t* const kUnchangedArticles;
+extern const wchar_t* const kRecycledFiles;
+extern const wchar_t* const kListSeparator;
+extern const wchar_t* const kSentenceEnd;
+extern const wchar_t* const kKeptFiles;  // %1 files, listed after it
 extern const wchar_t* const kDamagedBook;  // listed among the failures
 // A folder listed among the failures with the rows of it that could not be read: %1 is its name,
 // %2 and %3 the numbers of articles and categories.

@@ -69,11 +69,19 @@ bool ArticleWriters::mayTake(const Queued& first) const {
   return takenBytes_ + first.article.content.size() <= kTakenBytes;
 }
 
-ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstring& path) {
+std::vector<WrittenFile> ArticleWriters::writtenFiles() {
+  std::vector<WrittenFile> files;
+  queue_.update([&](Queue::Held&) { files = writtenFiles_; });
+  return files;
+}
+
+ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstring& path,
+                                              FileStamp& stamp) {
   for (;;) {
     path = joinPath(article.directory,
                     articleFileName(article.base, article.suffix, article.extension));
-    switch (writeNewFile(path, article.content)) {
+    switch (article.replaces ? replaceFile(path, article.content, &stamp)
+                             : writeNewFile(path, article.content, &stamp)) {
       case NewFileResult::Written:
         return Outcome::Written;
       case NewFileResult::DiskFull:
@@ -97,12 +105,14 @@ void ArticleWriters::writeQueued() {
   };
   while (std::optional<Queued> queued = queue_.take(onTaken)) {
     std::wstring path;
-    const Outcome outcome = write(queued->article, path);
+    FileStamp stamp;
+    const Outcome outcome = write(queued->article, path, stamp);
     queue_.update([&](Queue::Held& queue) {
       Taken& taken = taken_[queued->ticket];
       taken.article = std::move(queued->article);
       taken.outcome = outcome;
       taken.path = std::move(path);
+      taken.stamp = stamp;
       --writing_;
       if (outcome == Outcome::NoRoom && !oneAtATime_) {
         oneAtATime_ = true;
@@ -121,10 +131,13 @@ void ArticleWriters::countFinished() {
     // Before a roll-back, an article that found no room is not final.
     if (taken.outcome == Outcome::Writing || (rollBackPending_ && taken.outcome == Outcome::NoRoom))
       return;
-    if (taken.outcome == Outcome::Written)
+    if (taken.outcome == Outcome::Written) {
       ++written_;
-    else
+      writtenFiles_.push_back(
+          {std::move(taken.path), taken.stamp, taken.article.hash, taken.article.replaces});
+    } else {
       failures_.addName(taken.article.failureOrder, taken.article.utf8Title);
+    }
     ++done_;
     takenBytes_ -= taken.article.content.size();
     taken_.erase(first);
@@ -140,7 +153,10 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
   countFinished();  // everything before it is final
   for (auto last = taken_.rbegin(); last != taken_.rend(); ++last) {
     Taken& taken = last->second;
-    if (taken.outcome == Outcome::Written) DeleteFileW(longPathForm(taken.path).c_str());
+    // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
+    // and is replaced again when its article's turn comes.
+    if (taken.outcome == Outcome::Written && !taken.article.replaces)
+      DeleteFileW(longPathForm(taken.path).c_str());
     const size_t size = taken.article.content.size();
     queue.putBack({last->first, std::move(taken.article)}, size);
   }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/ExportRecord.h"
 #include "export/ExportUi.h"
 #include "export/PlannedNames.h"
 #include "win/HandOverQueue.h"
@@ -26,6 +27,16 @@ struct PlannedArticle {
   std::string content;
   size_t failureOrder = 0;  // its place among the export's failures
   std::string utf8Title;    // how a failure names it
+  bool replaces = false;    // its name holds an earlier export's file, replaced as a whole
+  ContentHash hash;         // of `content`
+};
+
+// A file the writers wrote, as the export's record lists it.
+struct WrittenFile {
+  std::wstring path;
+  FileStamp stamp;
+  ContentHash hash;
+  bool replaced = false;  // it took the place of an earlier export's file
 };
 
 class ArticleWriters {
@@ -53,6 +64,8 @@ class ArticleWriters {
   int written() const { return written_; }
   // The articles that could not be written, in the order queued.
   ExportFailures failures();
+  // The files written, in the order queued.
+  std::vector<WrittenFile> writtenFiles();
 
  private:
   struct Queued {
@@ -66,12 +79,13 @@ class ArticleWriters {
     PlannedArticle article;
     Outcome outcome = Outcome::Writing;
     std::wstring path;  // where it was written
+    FileStamp stamp;
   };
 
   void writeQueued();
   // Writes `article` under its claimed name, or another the planned names give when that one
   // was taken meanwhile; its suffix is then the one it was written with.
-  Outcome write(PlannedArticle& article, std::wstring& path);
+  Outcome write(PlannedArticle& article, std::wstring& path, FileStamp& stamp);
   // With the queue's lock held.
   bool mayTake(const Queued& first) const;
   void countFinished();
@@ -88,6 +102,7 @@ class ArticleWriters {
   bool oneAtATime_ = false;
   bool rollBackPending_ = false;
   ExportFailures failures_;
+  std::vector<WrittenFile> writtenFiles_;
   std::atomic<int> done_ = 0;
   std::atomic<int> written_ = 0;
   // After the state its gate reads; before the threads that take from it.

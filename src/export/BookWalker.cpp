@@ -12,6 +12,7 @@
 #include "export/ChapterList.h"
 #include "export/NameRule.h"
 #include "export/PlannedNames.h"
+#include "win/RecycleBin.h"
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
 
@@ -60,7 +61,7 @@ void BookWalker::runReading(
   else if (stopped_)
     ui_.reportStopped(written_, total_);
   else
-    ui_.reportFinished(failures_);
+    ui_.reportFinished(failures_, changes_);
 }
 
 void BookWalker::waitForUnpacking(const BookRowStream& rows) {
@@ -70,7 +71,7 @@ void BookWalker::waitForUnpacking(const BookRowStream& rows) {
 }
 
 void BookWalker::showProgress(const ArticleWriters& writers) {
-  const int done = writers.done() + unwritable_;
+  const int done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
   ui_.showProgress(done, std::max(done, total_));
 }
 
@@ -84,8 +85,90 @@ void BookWalker::note(std::string_view utf8Name, int lostArticles, int lostCateg
     failures_.addName(order, utf8Name);
 }
 
+std::wstring BookWalker::relativePath(const std::wstring& path) const {
+  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
+  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
+  return relative;
+}
+
+void BookWalker::kept(std::wstring relative) {
+  if (!keptKeys_.insert(fileNameKey(relative)).second) return;
+  ++changes_.keptCount;
+  if (changes_.kept.size() < ExportChanges::kListed) changes_.kept.push_back(std::move(relative));
+}
+
 std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstring& exportFolder,
                                             const ExportOptions& options) {
+  recording_ = false;
+  exportFolder_ = exportFolder;
+  folderIds_.clear();
+  earlier_.reset();
+  placed_.clear();
+  writtenFiles_.clear();
+  madeDirectories_.clear();
+  usedDirectories_.clear();
+  keptKeys_.clear();
+  chapterListAlone_ = false;
+  changes_ = ExportChanges();
+  const std::optional<ExportError> error = walkBook(rows, exportFolder, options);
+  if (recording_) keepRecord(exportFolder, !error && !stopped_);
+  return error;
+}
+
+void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) {
+  ExportRecord record;
+  record.folderIds = folderIds_;
+  record.files = placed_;
+  for (const WrittenFile& file : writtenFiles_) {
+    record.files.push_back({relativePath(file.path), file.stamp, file.hash});
+    ++(file.replaced ? changes_.replaced : changes_.added);
+  }
+  if (chapterListAlone_) {
+    const std::wstring path = joinPath(exportFolder, L"toc.html");
+    const std::optional<FileStamp> stamp = fileStampOf(path);
+    const std::optional<ContentHash> hash = hashOfFile(path);
+    if (stamp && hash) record.files.push_back({L"toc.html", *stamp, *hash});
+  }
+  std::vector<std::wstring> directories = madeDirectories_;
+  if (earlier_) {
+    std::vector<RecordedFile> unused = earlier_->unused();
+    if (ranToItsEnd) {
+      // Files no article needs now go to the Recycle Bin; any that will not stay recorded.
+      std::vector<std::wstring> paths;
+      for (const RecordedFile& file : unused) paths.push_back(joinPath(exportFolder, file.path));
+      moveToRecycleBin(paths);
+      std::erase_if(unused, [&](const RecordedFile& file) {
+        if (fileExistsWide(joinPath(exportFolder, file.path))) return false;
+        ++changes_.recycled;
+        return true;
+      });
+      // Then the directories the earlier export made that none of the book's folders uses now,
+      // if that left them empty: the deepest first.
+      std::vector<std::wstring> unusedDirectories;
+      for (const std::wstring& directory : earlier_->directories())
+        if (!usedDirectories_.contains(fileNameKey(directory)))
+          unusedDirectories.push_back(directory);
+      std::sort(unusedDirectories.begin(), unusedDirectories.end(),
+                [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+      for (const std::wstring& directory : unusedDirectories)
+        RemoveDirectoryW(longPathForm(joinPath(exportFolder, directory)).c_str());
+    }
+    record.files.insert(record.files.end(), unused.begin(), unused.end());
+    for (const std::wstring& directory : earlier_->directories()) directories.push_back(directory);
+    for (std::wstring& path : earlier_->changedByUser()) kept(std::move(path));
+  }
+  std::unordered_set<std::wstring> listed;
+  for (const std::wstring& directory : directories)
+    if (isDirectoryWide(joinPath(exportFolder, directory)) &&
+        listed.insert(fileNameKey(directory)).second)
+      record.directories.push_back(directory);
+  if (!writeExportRecord(exportFolder, record))
+    failures_.addName(nextOrder_++, wideToUtf8(kExportRecordName));
+}
+
+std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
+                                                const std::wstring& exportFolder,
+                                                const ExportOptions& options) {
   // A stop ends every wait for the reader at once, and is looked at before each article.
   waitForUnpacking(rows);
   const BookRowStream::Contents* contents = rows.contents();
@@ -100,8 +183,22 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
                                                  : ExportError::UnreadableBook;
   const std::vector<BookFolder>& folders = book.folders;
 
+  // An earlier export of this book into the folder is brought up to date; of any other book,
+  // or without a record that can be read, it is left as it is, and this export is a fresh one.
+  for (const BookFolder& folder : folders) folderIds_.push_back(folder.utf8Id);
+  if (std::optional<ExportRecord> record = readExportRecord(exportFolder);
+      record && isRecordOf(*record, folderIds_))
+    earlier_.emplace(exportFolder, std::move(*record));
+  changes_.update = earlier_.has_value();
+  recording_ = true;
+
   ChapterList chapterList;
-  if (options.exportChapterList && !chapterList.open(exportFolder)) note("toc.html");
+  if (options.exportChapterList) {
+    if (chapterList.open(exportFolder, earlier_ && earlier_->takeChapterList()))
+      chapterListAlone_ = chapterList.holdsThisExportAlone();
+    else
+      note("toc.html");
+  }
   if (book.status == BookReader::Status::TamperedIds) return ExportError::UnsafeId;
 
   // Every folder's directory is made before the first article, while the reader ends its lookup
@@ -110,6 +207,7 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   // small folders, under Wine). An export that ends early removes again those it made for
   // folders it never began.
   PlannedNames names;
+  if (earlier_) names.update(*earlier_);
   std::vector<FolderDirectory> directories;
   directories.reserve(folders.size());
   foldersBegun_ = 0;
@@ -123,6 +221,8 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
     const DirectoryMade made = makeDirectoryTree(path);
     names.directoryMade(path, made);
     directories.push_back({path, made});
+    if (made == DirectoryMade::Made) madeDirectories_.push_back(relativePath(path));
+    usedDirectories_.insert(fileNameKey(relativePath(path)));
     if (stop_.stop_requested()) {
       stopped_ = true;
       return endEarly(std::nullopt);
@@ -149,8 +249,9 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
     // Whatever was planned is written, even after a stop: toc.html lists it already, and the
     // queue is short.
     writers.finish([&] { showProgress(writers); });
-    written_ = writers.written();
-    done = writers.done() + unwritable_;
+    written_ = writers.written() + static_cast<int>(placed_.size());
+    done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
+    writtenFiles_ = writers.writtenFiles();
     if (!error && !stopped_) showProgress(writers);
     failures_.merge(writers.failures());
   }
@@ -230,6 +331,8 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         if (made == DirectoryMade::Failed) {
           note(row.utf8Title);
         } else {
+          if (made == DirectoryMade::Made) madeDirectories_.push_back(relativePath(directory));
+          usedDirectories_.insert(fileNameKey(relativePath(directory)));
           names.addDirectory(folderDirectory, name);
           names.directoryMade(directory, made);
           if (names.wasLeft(directory)) settle();  // a category of the same name came before
@@ -247,10 +350,36 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         ++unwritable_;
       } else {
         const std::wstring_view extension = row.isTxt ? L".txt" : L".md";
-        const int suffix = names.claimFileName(directory, base, extension);
-        PlannedArticle article{
-            directory,    std::move(base),         extension, suffix, std::move(row.content),
-            nextOrder_++, std::move(row.utf8Title)};
+        std::vector<std::wstring> passedOver;
+        const int suffix =
+            names.claimFileName(directory, base, extension, earlier_ ? &passedOver : nullptr);
+        for (const std::wstring& name : passedOver) kept(relativePath(joinPath(directory, name)));
+        const ContentHash hash = hashOf(row.content);
+        PlannedArticle article{directory,    std::move(base),         extension, suffix,
+                               std::move(row.content), nextOrder_++, std::move(row.utf8Title),
+                               false,        hash};
+        if (earlier_) {
+          RecordedFile placed;
+          switch (earlier_->place(
+              joinPath(directory, articleFileName(article.base, suffix, extension)),
+              article.content.size(), article.hash, placed)) {
+            case EarlierExport::Placing::Unchanged:
+              ++changes_.unchanged;
+              placed_.push_back(std::move(placed));
+              showProgress(writers);
+              continue;
+            case EarlierExport::Placing::Moved:
+              ++changes_.moved;
+              placed_.push_back(std::move(placed));
+              showProgress(writers);
+              continue;
+            case EarlierExport::Placing::Replace:
+              article.replaces = true;
+              break;
+            case EarlierExport::Placing::New:
+              break;
+          }
+        }
         if (!writers.add(std::move(article))) {
           stopped_ = true;
           return std::nullopt;

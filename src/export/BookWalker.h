@@ -7,11 +7,14 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "export/ArticleWriters.h"
 #include "export/BookRowStream.h"
 #include "export/ChapterList.h"
+#include "export/EarlierExport.h"
+#include "export/ExportRecord.h"
 #include "export/ExportUi.h"
 #include "win/WideFileOps.h"
 
@@ -40,9 +43,18 @@ class BookWalker {
   void runReading(const std::function<void(std::optional<BookRowStream>&)>& startReading);
   // Shows how far a packed book's unpacking is until its database is in place.
   void waitForUnpacking(const BookRowStream& rows);
-  // No value when the walk ran to its end or was stopped (then stopped_).
+  // No value when the walk ran to its end or was stopped (then stopped_). Leaves the export's
+  // record in the folder once it has begun there.
   std::optional<ExportError> walk(BookRowStream& rows, const std::wstring& exportFolder,
                                   const ExportOptions& options);
+  std::optional<ExportError> walkBook(BookRowStream& rows, const std::wstring& exportFolder,
+                                      const ExportOptions& options);
+  // Writes the record of what this export left in `exportFolder`; after an export that ran to
+  // its end, first recycles the earlier export's files and directories it no longer needs.
+  void keepRecord(const std::wstring& exportFolder, bool ranToItsEnd);
+  // A file of the user's the export left as it was, from the export folder.
+  void kept(std::wstring relativePath);
+  std::wstring relativePath(const std::wstring& path) const;
   // Plans every article in the book's order and hands it to `writers`.
   std::optional<ExportError> planArticles(BookRowStream& rows,
                                           const BookRowStream::Overview& overview,
@@ -64,6 +76,18 @@ class BookWalker {
   // Articles the walk found unwritable itself (their content could not be read).
   int unwritable_ = 0;
   size_t foldersBegun_ = 0;  // in the book's order
+  // What the export's record will list, and what it changed of an earlier export's.
+  bool recording_ = false;
+  std::wstring exportFolder_;
+  std::vector<std::string> folderIds_;
+  std::optional<EarlierExport> earlier_;
+  std::vector<RecordedFile> placed_;  // earlier files left or moved where an article needs them
+  std::vector<WrittenFile> writtenFiles_;
+  std::vector<std::wstring> madeDirectories_;
+  std::unordered_set<std::wstring> usedDirectories_;  // keys of those the book's folders use
+  std::unordered_set<std::wstring> keptKeys_;
+  bool chapterListAlone_ = false;  // toc.html holds this export's outline alone
+  ExportChanges changes_;
   // When the walk was stopped: how far it got.
   bool stopped_ = false;
   int written_ = 0;

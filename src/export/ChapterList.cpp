@@ -32,8 +32,16 @@ void appendEscaped(std::string& out, std::string_view utf8) {
 
 }  // namespace
 
-bool ChapterList::open(const std::wstring& exportFolder) {
+bool ChapterList::open(const std::wstring& exportFolder, bool replacing) {
   const std::wstring path = longPathForm(joinPath(exportFolder, L"toc.html"));
+  failed_ = false;
+  if (replacing) {
+    replacedPath_ = path;
+    alone_ = true;
+    pending_ = "<meta charset=\"utf-8\">\n";
+    writeLine("<h1>", wideToUtf8(exportFolder), "</h1>\n");
+    return true;
+  }
   file_ = ownFileHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_) return false;
@@ -43,8 +51,8 @@ bool ChapterList::open(const std::wstring& exportFolder) {
     file_.reset();
     return false;
   }
-  failed_ = false;
-  if (size.QuadPart == 0) pending_ += "<meta charset=\"utf-8\">\n";
+  alone_ = size.QuadPart == 0;
+  if (alone_) pending_ += "<meta charset=\"utf-8\">\n";
   writeLine("<h1>", wideToUtf8(exportFolder), "</h1>\n");
   return true;
 }
@@ -63,11 +71,11 @@ void ChapterList::articleLine(bool isTxt, std::string_view utf8Title) {
 
 void ChapterList::writeLine(std::string_view open, std::string_view utf8Text,
                             std::string_view close) {
-  if (!file_) return;
+  if (!file_ && replacedPath_.empty()) return;
   pending_ += open;
   appendEscaped(pending_, utf8Text);
   pending_ += close;
-  if (pending_.size() >= kFlushBytes) flush();
+  if (file_ && pending_.size() >= kFlushBytes) flush();
 }
 
 void ChapterList::flush() {
@@ -80,6 +88,12 @@ void ChapterList::flush() {
 }
 
 bool ChapterList::close() {
+  if (!replacedPath_.empty()) {
+    if (replaceFile(replacedPath_, pending_) != NewFileResult::Written) failed_ = true;
+    replacedPath_.clear();
+    pending_.clear();
+    return !failed_;
+  }
   if (!file_) return !failed_;
   flush();
   file_.reset();

@@ -15,8 +15,11 @@ class ChapterList {
   ~ChapterList() { close(); }
 
   // Opens (or creates) toc.html in the export folder, never truncating it, and writes the
-  // heading with the folder's path. False when it cannot be opened.
-  bool open(const std::wstring& exportFolder);
+  // heading with the folder's path. False when it cannot be opened. With `replacing`, the
+  // outline is kept in memory and replaces the file as a whole when closed.
+  bool open(const std::wstring& exportFolder, bool replacing = false);
+  // Whether the file holds this export's outline alone: it was made new, empty, or replaced.
+  bool holdsThisExportAlone() const { return alone_; }
   void folderHeading(std::string_view utf8Name);
   void categoryHeading(std::string_view utf8Title);
   void articleLine(bool isTxt, std::string_view utf8Title);
@@ -28,6 +31,8 @@ class ChapterList {
   void flush();
 
   UniqueHandle file_;
+  std::wstring replacedPath_;  // when replacing: the file closing replaces
   std::string pending_;
   bool failed_ = false;
+  bool alone_ = false;
 };

@@ -77,6 +77,21 @@ class ExportFailures {
   std::vector<Item> listed_;  // by order
 };
 
+// What an export that brought an earlier export of the same book up to date changed there.
+struct ExportChanges {
+  bool update = false;  // false: a fresh export, none of the rest applies
+  int replaced = 0;     // articles whose earlier file was replaced
+  int added = 0;        // articles with no earlier file
+  int moved = 0;        // earlier files moved to their article's new name
+  int unchanged = 0;    // earlier files left as they were
+  int recycled = 0;     // earlier files no article needs, moved to the Recycle Bin
+  // Files of the user's (or the user changed) that the export left as they were, from the
+  // export folder: how many, and the first few.
+  static constexpr size_t kListed = 5;
+  int keptCount = 0;
+  std::vector<std::wstring> kept;
+};
+
 class ExportUi {
  public:
   virtual ~ExportUi() = default;
@@ -88,7 +103,7 @@ class ExportUi {
   // The export could not go on; returns when the user has been told.
   virtual void reportFailed(ExportError why) = 0;
   // The export ran to its end, perhaps with failures; returns when the user has been told.
-  virtual void reportFinished(const ExportFailures& failures) = 0;
+  virtual void reportFinished(const ExportFailures& failures, const ExportChanges& changes) = 0;
   // The export was stopped (by the user, or by Windows ending the session) having written
   // `written` of the book's `total` articles (0 of 0 when it stopped before it began writing);
   // returns when the user has been told.

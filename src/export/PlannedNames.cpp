@@ -1,6 +1,7 @@
 // The names each directory of an export holds or will hold.
 #include "export/PlannedNames.h"
 
+#include "export/EarlierExport.h"
 #include "export/NameRule.h"
 #include "win/SlimLock.h"
 
@@ -23,13 +24,25 @@ void PlannedNames::directoryMade(const std::wstring& directory, DirectoryMade ho
   left_.erase(key);
 }
 
-int PlannedNames::claimFileName(const std::wstring& directory, std::wstring_view base,
-                                std::wstring_view extension) {
-  const ExclusiveLock lock(lock_);
-  Names& names = namesIn(directory);
+int PlannedNames::claimIn(Names& names, std::wstring_view base, std::wstring_view extension,
+                          std::vector<std::wstring>* passedOver) {
   return firstFreeSuffix(base, extension, [&](const std::wstring& name) {
-    return names.try_emplace(fileNameKey(name), true).second;
+    const auto [held, added] = names.try_emplace(fileNameKey(name), Holder::Planned);
+    if (added) return true;
+    if (held->second == Holder::Earlier) {
+      held->second = Holder::Planned;
+      return true;
+    }
+    if (held->second == Holder::Other && passedOver) passedOver->push_back(name);
+    return false;
   });
+}
+
+int PlannedNames::claimFileName(const std::wstring& directory, std::wstring_view base,
+                                std::wstring_view extension,
+                                std::vector<std::wstring>* passedOver) {
+  const ExclusiveLock lock(lock_);
+  return claimIn(namesIn(directory), base, extension, passedOver);
 }
 
 int PlannedNames::claimAnotherFileName(const std::wstring& directory, std::wstring_view base,
@@ -46,22 +59,20 @@ int PlannedNames::claimAnotherFileName(const std::wstring& directory, std::wstri
     });
   }
   Names& names = held->second;
-  names.insert_or_assign(fileNameKey(articleFileName(base, taken, extension)), false);
-  return firstFreeSuffix(base, extension, [&](const std::wstring& name) {
-    return names.try_emplace(fileNameKey(name), true).second;
-  });
+  names.insert_or_assign(fileNameKey(articleFileName(base, taken, extension)), Holder::Other);
+  return claimIn(names, base, extension, nullptr);
 }
 
 bool PlannedNames::plannedFile(const std::wstring& directory, std::wstring_view name) {
   const ExclusiveLock lock(lock_);
   const Names& names = namesIn(directory);
   const auto found = names.find(fileNameKey(name));
-  return found != names.end() && found->second;
+  return found != names.end() && found->second == Holder::Planned;
 }
 
 void PlannedNames::addDirectory(const std::wstring& directory, std::wstring_view name) {
   const ExclusiveLock lock(lock_);
-  namesIn(directory).insert_or_assign(fileNameKey(name), false);
+  namesIn(directory).insert_or_assign(fileNameKey(name), Holder::Other);
 }
 
 void PlannedNames::leave(const std::wstring& directory) {
@@ -81,7 +92,9 @@ PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
   const auto [entry, added] = directories_.try_emplace(key);
   if (added) {
     for (const auto& name : namesInDirectory(directory))
-      entry->second.emplace(fileNameKey(name), false);
+      entry->second.emplace(fileNameKey(name), earlier_ && earlier_->isUnchanged(directory, name)
+                                                   ? Holder::Earlier
+                                                   : Holder::Other);
     left_.erase(key);
   }
   return entry->second;

@@ -11,12 +11,17 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "win/WideFileOps.h"
+
+class EarlierExport;
 
 class PlannedNames {
  public:
   PlannedNames() = default;
+  // The export updates `earlier`: the unchanged files it wrote are names this export may take.
+  void update(const EarlierExport& earlier) { earlier_ = &earlier; }
   PlannedNames(const PlannedNames&) = delete;
   PlannedNames& operator=(const PlannedNames&) = delete;
 
@@ -25,8 +30,9 @@ class PlannedNames {
   void directoryMade(const std::wstring& directory, DirectoryMade how);
   // The first suffix n (-1 for none) that makes articleFileName(base, n, extension) a name
   // `directory` does not hold; from now on it holds that name.
+  // Names held by anything but this export and the earlier one are added to `passedOver`.
   int claimFileName(const std::wstring& directory, std::wstring_view base,
-                    std::wstring_view extension);
+                    std::wstring_view extension, std::vector<std::wstring>* passedOver = nullptr);
   // The name claimed with suffix `taken` turned out to be taken on the disk when its file was
   // written: another program made it meanwhile. Claims the first name the directory does not
   // hold now, as claimFileName does, and returns its suffix.
@@ -44,12 +50,21 @@ class PlannedNames {
   bool wasLeft(const std::wstring& directory) const;
 
  private:
-  // Name key: whether it is a file this export planned.
-  using Names = std::unordered_map<std::wstring, bool>;
+  enum class Holder {
+    Other,    // a directory, or a file not of this export nor an unchanged one of the earlier
+    Planned,  // a file this export planned
+    Earlier,  // an unchanged file of the earlier export that this export may take
+  };
+  // By name key.
+  using Names = std::unordered_map<std::wstring, Holder>;
+  // Takes the first name `isFree` or the earlier export leaves free.
+  int claimIn(Names& names, std::wstring_view base, std::wstring_view extension,
+              std::vector<std::wstring>* passedOver);
   // With lock_ held.
   Names& namesIn(const std::wstring& directory);
 
   mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
   std::unordered_set<std::wstring> left_;                // path keys
+  const EarlierExport* earlier_ = nullptr;
 };

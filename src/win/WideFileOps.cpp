@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include "win/Handles.h"
@@ -12,6 +13,10 @@ namespace {
 
 constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
 constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+
+std::uint64_t wholeNumber(DWORD high, DWORD low) {
+  return static_cast<std::uint64_t>(high) << 32 | low;
+}
 
 bool isDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
@@ -251,7 +256,101 @@ bool removeDirectoryTree(std::wstring_view path) {
   return !fileExistsWide(longPath);
 }
 
-NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes) {
+std::optional<FileStamp> fileStampOf(std::wstring_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(longPathForm(path).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  return FileStamp{wholeNumber(data.nFileSizeHigh, data.nFileSizeLow),
+                   wholeNumber(data.ftLastWriteTime.dwHighDateTime,
+                               data.ftLastWriteTime.dwLowDateTime)};
+}
+
+std::vector<StampedFile> filesInDirectory(std::wstring_view directory) {
+  std::vector<StampedFile> files;
+  WIN32_FIND_DATAW entry;
+  const std::wstring pattern = longPathForm(joinPath(directory, L"*"));
+  const auto find =
+      ownFindHandle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return files;
+  do {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    files.push_back({entry.cFileName,
+                     {wholeNumber(entry.nFileSizeHigh, entry.nFileSizeLow),
+                      wholeNumber(entry.ftLastWriteTime.dwHighDateTime,
+                                  entry.ftLastWriteTime.dwLowDateTime)}});
+  } while (FindNextFileW(find.get(), &entry));
+  return files;
+}
+
+namespace {
+
+// Writes `bytes` into the new file `file`, then, with `stamp`, sets its last-write time to now:
+// set through the handle, no later update of the file system's changes it.
+NewFileResult writeAndStamp(HANDLE file, std::string_view bytes, FileStamp* stamp) {
+  const auto failure = [] {
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? NewFileResult::DiskFull
+                                                                       : NewFileResult::Failed;
+  };
+  constexpr size_t kChunk = 1 << 20;
+  for (size_t done = 0; done < bytes.size();) {
+    const DWORD size = static_cast<DWORD>(std::min(kChunk, bytes.size() - done));
+    DWORD written = 0;
+    const bool wrote = WriteFile(file, bytes.data() + done, size, &written, nullptr);
+    if (!wrote || written != size) {
+      // A short write without an error is the disk running out too.
+      const NewFileResult result = wrote ? NewFileResult::DiskFull : failure();
+      discardOnClose(file);
+      return result;
+    }
+    done += size;
+  }
+  if (stamp) {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    if (!SetFileTime(file, nullptr, nullptr, &now)) {
+      const NewFileResult result = failure();
+      discardOnClose(file);
+      return result;
+    }
+    *stamp = {bytes.size(), wholeNumber(now.dwHighDateTime, now.dwLowDateTime)};
+  }
+  return NewFileResult::Written;
+}
+
+}  // namespace
+
+NewFileResult replaceFile(std::wstring_view path, std::string_view bytes, FileStamp* stamp) {
+  static std::atomic<unsigned> lastBeside = 0;
+  const std::wstring target = longPathForm(path);
+  const std::wstring directory = target.substr(0, target.rfind(L'\\') + 1);
+  for (;;) {
+    const std::wstring beside =
+        directory + L".vellumix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        std::to_wstring(++lastBeside) + L".tmp";
+    auto file = ownFileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (!file) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? NewFileResult::DiskFull
+                                                                         : NewFileResult::Failed;
+    }
+    const NewFileResult written = writeAndStamp(file.get(), bytes, stamp);
+    if (written != NewFileResult::Written) return written;  // discarded as it closes
+    file.reset();
+    if (MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+      return NewFileResult::Written;
+    }
+    DeleteFileW(beside.c_str());
+    return NewFileResult::Failed;
+  }
+}
+
+NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes, FileStamp* stamp) {
   const std::wstring longPath = longPathForm(path);
   const auto file = ownFileHandle(CreateFileW(longPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -268,18 +367,5 @@ NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes) {
       return NewFileResult::AlreadyExists;
     return failure();
   }
-  constexpr size_t kChunk = 1 << 20;
-  for (size_t done = 0; done < bytes.size();) {
-    const DWORD size = static_cast<DWORD>(std::min(kChunk, bytes.size() - done));
-    DWORD written = 0;
-    const bool wrote = WriteFile(file.get(), bytes.data() + done, size, &written, nullptr);
-    if (!wrote || written != size) {
-      // A short write without an error is the disk running out too.
-      const NewFileResult result = wrote ? NewFileResult::DiskFull : failure();
-      discardOnClose(file.get());
-      return result;
-    }
-    done += size;
-  }
-  return NewFileResult::Written;
+  return writeAndStamp(file.get(), bytes, stamp);
 }

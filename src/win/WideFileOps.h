@@ -55,7 +55,29 @@ bool fileExistsWide(std::wstring_view path);
 // Deletes a directory with everything in it, depth-first. True when it is gone afterwards.
 bool removeDirectoryTree(std::wstring_view path);
 
+// A file's size and last-write time (a FILETIME as one number): what tells whether it changed.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t writeTime = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// No value for a directory or a file that is not there or cannot be asked.
+std::optional<FileStamp> fileStampOf(std::wstring_view path);
+struct StampedFile {
+  std::wstring name;
+  FileStamp stamp;
+};
+// The files (not directories) in `directory`, from one listing; none when it cannot be listed.
+std::vector<StampedFile> filesInDirectory(std::wstring_view directory);
+
 enum class NewFileResult { Written, AlreadyExists, Failed, DiskFull };
 // Writes `bytes` to a file that must not exist yet; an existing file or directory of that name
-// is left untouched. DiskFull is a failure for want of space.
-NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes);
+// is left untouched. DiskFull is a failure for want of space. With `stamp`, the file's last-write
+// time is set to now as it is closed, and its stamp given there.
+NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes,
+                           FileStamp* stamp = nullptr);
+// Writes `bytes` to a new hidden file beside `path`, then renames it over `path`, whether a file
+// is there or not: whoever looks finds the old file whole or the new one, never half of either,
+// and a failure leaves the old one. Never AlreadyExists.
+NewFileResult replaceFile(std::wstring_view path, std::string_view bytes,
+                          FileStamp* stamp = nullptr);

@@ -160,7 +160,7 @@ TEST_F(ProgressTest, ProgressMovesSmoothlyForwardAndEndsOnTheLastCount) {
         Sleep(1);
       }
     }
-    ui.reportFinished({});
+    ui.reportFinished({}, {});
   });
   MessageBoxWatcher notices(20);
   Sampler sampler(window_, false);

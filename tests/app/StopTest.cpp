@@ -121,7 +121,7 @@ TEST_F(StopTest, ACloseOrEscAnsweredYesStopsWithEveryWrittenFileWhole) {
 // copy is removed after the notice): nobody is asked whether to stop, and the window goes.
 TEST_F(StopTest, AnExportThatHasToldItsEndIsNotAskedAbout) {
   window_.setExportRunner([](const std::wstring&, ExportUi& ui, std::stop_token) {
-    ui.reportFinished(ExportFailures());
+    ui.reportFinished(ExportFailures(), {});
     Sleep(1000);
   });
   const struct {

@@ -127,6 +127,10 @@ TEST(BookWalkerModelTest, ExportMatchesAStraightforwardReadingOfTheBook) {
     std::string toc = "<meta charset=\"utf-8\">\n";
     const std::string h1 = wideToUtf8(out.path());
     for (int pass = 0; pass < 2; ++pass) {
+      // Without its record, the second export lands beside the first.
+      if (pass == 1) {
+        ASSERT_TRUE(DeleteFileW((out.path() + L"\\.vellumix-export").c_str()));
+      }
       BookWalker(ui).run(books / L"model.db");
       model(folders, numbered, expected, taken, toc, h1);
       auto tree = readTree(out.path());

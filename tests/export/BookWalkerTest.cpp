@@ -113,6 +113,8 @@ TEST_F(BookWalkerTest, ChapterListIsOneUtf8DocumentExtendedByEachExport) {
                               "<h2>空卷</h2>\n";
   EXPECT_EQ(readFileBytes(out_ / L"toc.html"), "<meta charset=\"utf-8\">\n" + outline);
 
+  // Without the first export's record, the second is a fresh one: it extends toc.html.
+  ASSERT_TRUE(DeleteFileW((out_ / L".vellumix-export").c_str()));
   BookWalker(ui_).run(bookPath());
   EXPECT_EQ(readFileBytes(out_ / L"toc.html"), "<meta charset=\"utf-8\">\n" + outline + outline);
   // The second export added files beside the first ones, overwriting none.
@@ -236,12 +238,15 @@ TEST_F(BookWalkerTest, DriveRootExportHasNoDoubledSeparator) {
   buildNovel();
   ui_.chosenFolder = root;
   ui_.exportOptions.exportChapterList = true;
+  const std::wstring record = root + L".vellumix-export";
+  DeleteFileW(record.c_str());
   BookWalker(ui_).run(bookPath());
   const Tree tree = readTree(root);
   for (const auto& [name, bytes] : tree) {
     if (name.ends_with("/")) removeDirectoryTree(root + utf8ToWide(name));
     DeleteFileW((root + utf8ToWide(name)).c_str());
   }
+  EXPECT_TRUE(DeleteFileW(record.c_str()));
   EXPECT_EQ(lastNoticeText(), L"完成。");
   EXPECT_EQ(tree.at("第二卷/尾声.txt"), "尾声正文");
   EXPECT_TRUE(tree.at("toc.html").starts_with("<meta charset=\"utf-8\">\n<h1>V:\\</h1>\n"));

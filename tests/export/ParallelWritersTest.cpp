@@ -81,8 +81,9 @@ TEST_F(ParallelWritersTest, SeveralWritersWriteWhatOneWriterWrites) {
         writeFileBytes(out_ / L"Vol\\CON_.txt", "already there");
         writeFileBytes(out_ / L"Vol\\2. 章.md", "already there");
       }
-      // A second export into the same folder lands beside the first.
+      // Without its record, a second export into the same folder lands beside the first.
       exportWith(writers, out_.path());
+      ASSERT_TRUE(DeleteFileW((out_ / L".vellumix-export").c_str()));
       results.push_back(exportWith(writers, out_.path()));
     }
     EXPECT_EQ(results[1].second, results[0].second);

@@ -40,6 +40,7 @@ class RecordingUi : public ExportUi {
   // The export's stop, as its job holds it: the engine is given stop.get_token().
   std::stop_source stop;
   std::function<bool()> stopWhen;  // asked at each call from the engine: true stops the export
+  ExportChanges lastChanges;       // as the last finished export told them
 
   ExportOptions options() override {
     lookAtStop();
@@ -53,7 +54,10 @@ class RecordingUi : public ExportUi {
     return chosenFolder;
   }
   void reportFailed(ExportError why) override { record(noticeFor(why)); }
-  void reportFinished(const ExportFailures& failures) override { record(noticeFor(failures)); }
+  void reportFinished(const ExportFailures& failures, const ExportChanges& changes) override {
+    lastChanges = changes;
+    record(noticeFor(failures, changes));
+  }
   void reportStopped(int written, int total) override { record(noticeForStopped(written, total)); }
   void setBusy(bool busy) override {
     lookAtStop();

@@ -90,6 +90,8 @@ std::map<std::string, std::string> readTree(const std::wstring& root) {
         do {
           const std::wstring name = entry.cFileName;
           if (name == L"." || name == L"..") continue;
+          // The export's own record is looked at by the tests of updates alone.
+          if (relative.empty() && name == L".vellumix-export") continue;
           const std::string key = relative + wideToUtf8(name);
           if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             tree[key + "/"];

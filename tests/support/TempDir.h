@@ -46,5 +46,6 @@ std::string readFileBytes(const std::wstring& path);
 void writeFileBytes(const std::wstring& path, std::string_view bytes);
 
 // Every file below `root`, by its path relative to `root` in UTF-8 ("/"-separated), with its
-// bytes; directories appear with a trailing "/" and no bytes.
+// bytes; directories appear with a trailing "/" and no bytes. The export record at the root is
+// left out.
 std::map<std::string, std::string> readTree(const std::wstring& root);

@@ -1,0 +1,120 @@
+// What an earlier export of the same book left in the export folder.
+#include "export/EarlierExport.h"
+
+#include <windows.h>
+
+#include <unordered_map>
+
+namespace {
+
+std::wstring directoryOf(const std::wstring& relativePath) {
+  const size_t slash = relativePath.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : relativePath.substr(0, slash);
+}
+
+std::wstring nameOf(const std::wstring& relativePath) {
+  return relativePath.substr(relativePath.rfind(L'\\') + 1);
+}
+
+}  // namespace
+
+EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
+    : exportFolder_(std::move(exportFolder)),
+      record_(std::move(record)),
+      states_(record_.files.size(), State::Missing) {
+  // Each directory of the record is listed once.
+  std::unordered_map<std::wstring, std::unordered_map<std::wstring, FileStamp>> listings;
+  for (size_t f = 0; f < record_.files.size(); ++f) {
+    RecordedFile& file = record_.files[f];
+    const std::wstring directory = directoryOf(file.path);
+    auto [listing, added] = listings.try_emplace(fileNameKey(directory));
+    if (added)
+      for (StampedFile& found : filesInDirectory(joinPath(exportFolder_, directory)))
+        listing->second.emplace(fileNameKey(found.name), found.stamp);
+    const auto found = listing->second.find(fileNameKey(nameOf(file.path)));
+    if (found == listing->second.end()) continue;
+    const FileStamp& stamp = found->second;
+    State state = State::Changed;
+    if (stamp == file.stamp) {
+      state = State::Unchanged;
+    } else if (stamp.size == file.stamp.size) {
+      // Touched, or copied with a new time: the bytes tell.
+      if (hashOfFile(joinPath(exportFolder_, file.path)) == file.hash) {
+        state = State::Unchanged;
+        file.stamp = stamp;
+      }
+    }
+    states_[f] = state;
+    if (!byPath_.try_emplace(fileNameKey(file.path), f).second) {
+      states_[f] = State::Missing;  // listed twice: the first stands
+      continue;
+    }
+    if (state == State::Unchanged) bySize_.emplace(file.stamp.size, f);
+  }
+}
+
+std::wstring EarlierExport::relativePath(const std::wstring& path) const {
+  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
+  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
+  return relative;
+}
+
+size_t* EarlierExport::entryAt(const std::wstring& relativeKey) {
+  const auto found = byPath_.find(relativeKey);
+  return found == byPath_.end() ? nullptr : &found->second;
+}
+
+bool EarlierExport::isUnchanged(const std::wstring& directory, std::wstring_view name) const {
+  const auto found =
+      byPath_.find(fileNameKey(relativePath(joinPath(directory, name))));
+  return found != byPath_.end() && states_[found->second] == State::Unchanged;
+}
+
+EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint64_t size,
+                                            const ContentHash& hash, RecordedFile& placed) {
+  const std::wstring relative = relativePath(path);
+  const size_t* here = entryAt(fileNameKey(relative));
+  const bool earlierHere = here && states_[*here] == State::Unchanged;
+  if (earlierHere && record_.files[*here].stamp.size == size &&
+      record_.files[*here].hash == hash) {
+    states_[*here] = State::Used;
+    placed = record_.files[*here];
+    return Placing::Unchanged;
+  }
+  const auto [first, last] = bySize_.equal_range(size);
+  for (auto candidate = first; candidate != last; ++candidate) {
+    const size_t f = candidate->second;
+    if (states_[f] != State::Unchanged || record_.files[f].hash != hash) continue;
+    if (!MoveFileExW(longPathForm(joinPath(exportFolder_, record_.files[f].path)).c_str(),
+                     longPathForm(path).c_str(), earlierHere ? MOVEFILE_REPLACE_EXISTING : 0))
+      break;  // written instead
+    states_[f] = State::Used;
+    if (earlierHere) states_[*here] = State::Used;
+    placed = {relative, record_.files[f].stamp, hash};
+    return Placing::Moved;
+  }
+  if (!earlierHere) return Placing::New;
+  states_[*here] = State::Used;
+  return Placing::Replace;
+}
+
+bool EarlierExport::takeChapterList() {
+  const size_t* toc = entryAt(fileNameKey(L"toc.html"));
+  if (!toc || states_[*toc] != State::Unchanged) return false;
+  states_[*toc] = State::Used;
+  return true;
+}
+
+std::vector<RecordedFile> EarlierExport::unused() const {
+  std::vector<RecordedFile> files;
+  for (size_t f = 0; f < states_.size(); ++f)
+    if (states_[f] == State::Unchanged) files.push_back(record_.files[f]);
+  return files;
+}
+
+std::vector<std::wstring> EarlierExport::changedByUser() const {
+  std::vector<std::wstring> paths;
+  for (size_t f = 0; f < states_.size(); ++f)
+    if (states_[f] == State::Changed) paths.push_back(record_.files[f].path);
+  return paths;
+}

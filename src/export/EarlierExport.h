@@ -1,0 +1,57 @@
+// What an earlier export of the same book left in the export folder, as the export that updates
+// it sees it: which of its files are still as it wrote them (this export may keep, move, replace
+// or recycle those) and which the user has changed since (never touched again).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "export/ExportRecord.h"
+
+class EarlierExport {
+ public:
+  // Looks at every file the record lists: one listing per directory, and the bytes of those
+  // whose time alone differs.
+  EarlierExport(std::wstring exportFolder, ExportRecord record);
+
+  // Whether `name` in `directory` (a full path) is a file of the earlier export, unchanged and
+  // not yet used by this one.
+  bool isUnchanged(const std::wstring& directory, std::wstring_view name) const;
+
+  // What becomes of the planned file at `path` (a full path) with `size` bytes hashing to `hash`.
+  enum class Placing {
+    Unchanged,  // the earlier export's file there has those bytes: left as it is
+    Moved,      // an earlier file elsewhere had them and was moved there
+    Replace,    // an earlier file there has other bytes: to be replaced
+    New,        // nothing of the earlier export there
+  };
+  // For Unchanged and Moved, `placed` is the file now at `path`.
+  Placing place(const std::wstring& path, std::uint64_t size, const ContentHash& hash,
+                RecordedFile& placed);
+  // toc.html, when it is unchanged: this export replaces it. Used up either way.
+  bool takeChapterList();
+
+  // The earlier files this export has not used, still unchanged: moved to the Recycle Bin after
+  // an export that ran to its end; recorded again after one that did not.
+  std::vector<RecordedFile> unused() const;
+  // The recorded files the user changed since, from the export folder.
+  std::vector<std::wstring> changedByUser() const;
+  const std::vector<std::wstring>& directories() const { return record_.directories; }
+
+  // The path from the export folder, and the key it is found by.
+  std::wstring relativePath(const std::wstring& path) const;
+
+ private:
+  enum class State { Unchanged, Changed, Missing, Used };
+  size_t* entryAt(const std::wstring& relativeKey);
+
+  const std::wstring exportFolder_;
+  ExportRecord record_;
+  std::vector<State> states_;                        // by file in the record
+  std::unordered_map<std::wstring, size_t> byPath_;  // relative path key: file
+  std::unordered_multimap<std::uint64_t, size_t> bySize_;
+};

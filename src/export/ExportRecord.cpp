@@ -1,0 +1,164 @@
+// The hidden record an export leaves in its folder.
+#include "export/ExportRecord.h"
+
+#include <windows.h>
+
+#include <charconv>
+#include <unordered_set>
+
+#include "win/Handles.h"
+#include "win/TextConversion.h"
+#include "xxhash.h"
+
+namespace {
+
+// Lines of tab-separated fields, UTF-8. Names never hold a tab or a line break (the export's
+// name rule replaces control characters); folder ids may, so they are written in hex.
+constexpr std::string_view kFirstLine = "vellumix-export\t1";
+constexpr size_t kLargestRecord = 256 << 20;
+
+std::string hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char c : bytes) {
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+  if (text.size() % 2) return std::nullopt;
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    if (std::from_chars(text.data() + i, text.data() + i + 2, value, 16).ptr != text.data() + i + 2)
+      return std::nullopt;
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+template <typename Number>
+bool parse(std::string_view text, Number& value, int base = 10) {
+  return !text.empty() &&
+         std::from_chars(text.data(), text.data() + text.size(), value, base).ptr ==
+             text.data() + text.size();
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    const size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab - start));
+    if (tab == std::string_view::npos) return parts;
+    start = tab + 1;
+  }
+}
+
+std::optional<ExportRecord> parseRecord(std::string_view text) {
+  ExportRecord record;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (first) {
+      if (line != kFirstLine) return std::nullopt;
+      first = false;
+      continue;
+    }
+    const std::vector<std::string_view> parts = fields(line);
+    if (parts[0] == "folder" && parts.size() == 2) {
+      std::optional<std::string> id = unhex(parts[1]);
+      if (!id) return std::nullopt;
+      record.folderIds.push_back(std::move(*id));
+    } else if (parts[0] == "directory" && parts.size() == 2 && !parts[1].empty()) {
+      record.directories.push_back(utf8ToWide(parts[1]));
+    } else if (parts[0] == "file" && parts.size() == 6 && !parts[5].empty()) {
+      RecordedFile file;
+      if (!parse(parts[1], file.stamp.size) || !parse(parts[2], file.stamp.writeTime) ||
+          !parse(parts[3], file.hash.high, 16) || !parse(parts[4], file.hash.low, 16))
+        return std::nullopt;
+      file.path = utf8ToWide(parts[5]);
+      record.files.push_back(std::move(file));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (first) return std::nullopt;
+  return record;
+}
+
+std::string hex64(std::uint64_t value) {
+  char text[17];
+  const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+ContentHash hashOf(std::string_view bytes) {
+  const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+  return {hash.low64, hash.high64};
+}
+
+std::optional<ContentHash> hashOfFile(std::wstring_view path) {
+  const auto file = ownFileHandle(CreateFileW(longPathForm(path).c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return std::nullopt;
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+      return std::nullopt;
+    if (read == 0) break;
+    XXH3_128bits_update(&state, buffer.data(), read);
+  }
+  const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+  return ContentHash{hash.low64, hash.high64};
+}
+
+std::optional<ExportRecord> readExportRecord(const std::wstring& exportFolder) {
+  const auto file = ownFileHandle(
+      CreateFileW(longPathForm(joinPath(exportFolder, kExportRecordName)).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+      static_cast<std::uint64_t>(size.QuadPart) > kLargestRecord)
+    return std::nullopt;
+  std::string text(static_cast<size_t>(size.QuadPart), '\0');
+  DWORD read = 0;
+  if (!text.empty() &&
+      (!ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr) ||
+       read != text.size()))
+    return std::nullopt;
+  return parseRecord(text);
+}
+
+bool writeExportRecord(const std::wstring& exportFolder, const ExportRecord& record) {
+  std::string text(kFirstLine);
+  text += '\n';
+  for (const std::string& id : record.folderIds) text += "folder\t" + hex(id) + '\n';
+  for (const std::wstring& directory : record.directories)
+    text += "directory\t" + wideToUtf8(directory) + '\n';
+  for (const RecordedFile& file : record.files)
+    text += "file\t" + std::to_string(file.stamp.size) + '\t' +
+            std::to_string(file.stamp.writeTime) + '\t' + hex64(file.hash.high) + '\t' +
+            hex64(file.hash.low) + '\t' + wideToUtf8(file.path) + '\n';
+  const std::wstring path = joinPath(exportFolder, kExportRecordName);
+  const bool written = replaceFile(path, text) == NewFileResult::Written;
+  if (written) SetFileAttributesW(longPathForm(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  return written;
+}
+
+bool isRecordOf(const ExportRecord& record, const std::vector<std::string>& folderIds) {
+  const std::unordered_set<std::string> recorded(record.folderIds.begin(), record.folderIds.end());
+  for (const std::string& id : folderIds)
+    if (recorded.contains(id)) return true;
+  return false;
+}
