@@ -154,9 +154,13 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
   for (auto last = taken_.rbegin(); last != taken_.rend(); ++last) {
     Taken& taken = last->second;
     // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
-    // and is replaced again when its article's turn comes.
-    if (taken.outcome == Outcome::Written && !taken.article.replaces)
-      DeleteFileW(longPathForm(taken.path).c_str());
+    // listed as written, and is replaced again when its article's turn comes.
+    if (taken.outcome == Outcome::Written) {
+      if (taken.article.replaces)
+        writtenFiles_.push_back({taken.path, taken.stamp, taken.article.hash, true});
+      else
+        DeleteFileW(longPathForm(taken.path).c_str());
+    }
     const size_t size = taken.article.content.size();
     queue.putBack({last->first, std::move(taken.article)}, size);
   }

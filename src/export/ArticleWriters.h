@@ -64,7 +64,8 @@ class ArticleWriters {
   int written() const { return written_; }
   // The articles that could not be written, in the order queued.
   ExportFailures failures();
-  // The files written, in the order queued.
+  // The files written, in the order written: a file whose article was written again after the
+  // disk ran out of room may be listed twice, the later one as it is now.
   std::vector<WrittenFile> writtenFiles();
 
  private:

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -103,6 +104,8 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   exportFolder_ = exportFolder;
   folderIds_.clear();
   earlier_.reset();
+  recordWriter_.reset();
+  plannedKeys_.clear();
   placed_.clear();
   writtenFiles_.clear();
   madeDirectories_.clear();
@@ -119,8 +122,15 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   ExportRecord record;
   record.folderIds = folderIds_;
   record.files = placed_;
+  std::unordered_map<std::wstring, size_t> writtenAt;  // by path key: its place in the record
   for (const WrittenFile& file : writtenFiles_) {
-    record.files.push_back({relativePath(file.path), file.stamp, file.hash});
+    const RecordedFile recorded{relativePath(file.path), file.stamp, file.hash};
+    const auto [at, first] = writtenAt.try_emplace(fileNameKey(file.path), record.files.size());
+    if (!first) {
+      record.files[at->second] = recorded;  // written again: as it is now
+      continue;
+    }
+    record.files.push_back(recorded);
     ++(file.replaced ? changes_.replaced : changes_.added);
   }
   if (chapterListAlone_) {
@@ -131,6 +141,12 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   }
   std::vector<std::wstring> directories = madeDirectories_;
   if (earlier_) {
+    // An earlier file whose replacement failed is still there as it was.
+    for (const RecordedFile& file : earlier_->beingReplaced()) {
+      const std::wstring path = joinPath(exportFolder, file.path);
+      if (!writtenAt.contains(fileNameKey(path)) && fileStampOf(path) == file.stamp)
+        record.files.push_back(file);
+    }
     std::vector<RecordedFile> unused = earlier_->unused();
     if (ranToItsEnd) {
       // Files no article needs now go to the Recycle Bin; any that will not stay recorded.
@@ -162,7 +178,7 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
     if (isDirectoryWide(joinPath(exportFolder, directory)) &&
         listed.insert(fileNameKey(directory)).second)
       record.directories.push_back(directory);
-  if (!writeExportRecord(exportFolder, record))
+  if (!recordWriter_->write(record))
     failures_.addName(nextOrder_++, wideToUtf8(kExportRecordName));
 }
 
@@ -190,6 +206,7 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
       record && isRecordOf(*record, folderIds_))
     earlier_.emplace(exportFolder, std::move(*record));
   changes_.update = earlier_.has_value();
+  recordWriter_.emplace(exportFolder);
   recording_ = true;
 
   ChapterList chapterList;
@@ -239,6 +256,11 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
   if (book.status == BookReader::Status::Damaged || overview.rowsLostUnplaced) note("");
   total_ = overview.articleCount;
   ui_.showProgress(0, total_);
+  // Room for the record, set aside before the files: a line of a few hundred bytes for each
+  // article, directory and earlier file.
+  constexpr std::uint64_t kLineBytes = 320;
+  recordWriter_->reserve(kLineBytes * (4 + static_cast<std::uint64_t>(total_) + folders.size() +
+                                       (earlier_ ? earlier_->fileCount() : 0)));
 
   std::optional<ExportError> error;
   int done = 0;
@@ -353,16 +375,23 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         std::vector<std::wstring> passedOver;
         const int suffix =
             names.claimFileName(directory, base, extension, earlier_ ? &passedOver : nullptr);
-        for (const std::wstring& name : passedOver) kept(relativePath(joinPath(directory, name)));
+        std::wstring path;
+        if (earlier_) {
+          path = joinPath(directory, articleFileName(base, suffix, extension));
+          plannedKeys_.insert(fileNameKey(path));
+        }
+        for (const std::wstring& name : passedOver) {
+          // Not a file this export wrote in a directory two of the book's folders share.
+          const std::wstring other = joinPath(directory, name);
+          if (!plannedKeys_.contains(fileNameKey(other))) kept(relativePath(other));
+        }
         const ContentHash hash = hashOf(row.content);
         PlannedArticle article{directory,    std::move(base),         extension, suffix,
                                std::move(row.content), nextOrder_++, std::move(row.utf8Title),
                                false,        hash};
         if (earlier_) {
           RecordedFile placed;
-          switch (earlier_->place(
-              joinPath(directory, articleFileName(article.base, suffix, extension)),
-              article.content.size(), article.hash, placed)) {
+          switch (earlier_->place(path, article.content.size(), article.hash, placed)) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;
               placed_.push_back(std::move(placed));

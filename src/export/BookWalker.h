@@ -81,6 +81,8 @@ class BookWalker {
   std::wstring exportFolder_;
   std::vector<std::string> folderIds_;
   std::optional<EarlierExport> earlier_;
+  std::optional<ExportRecordWriter> recordWriter_;
+  std::unordered_set<std::wstring> plannedKeys_;  // of the files this export planned
   std::vector<RecordedFile> placed_;  // earlier files left or moved where an article needs them
   std::vector<WrittenFile> writtenFiles_;
   std::vector<std::wstring> madeDirectories_;

@@ -94,7 +94,7 @@ EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint6
     return Placing::Moved;
   }
   if (!earlierHere) return Placing::New;
-  states_[*here] = State::Used;
+  states_[*here] = State::Replacing;
   return Placing::Replace;
 }
 
@@ -109,6 +109,13 @@ std::vector<RecordedFile> EarlierExport::unused() const {
   std::vector<RecordedFile> files;
   for (size_t f = 0; f < states_.size(); ++f)
     if (states_[f] == State::Unchanged) files.push_back(record_.files[f]);
+  return files;
+}
+
+std::vector<RecordedFile> EarlierExport::beingReplaced() const {
+  std::vector<RecordedFile> files;
+  for (size_t f = 0; f < states_.size(); ++f)
+    if (states_[f] == State::Replacing) files.push_back(record_.files[f]);
   return files;
 }
 

@@ -32,21 +32,25 @@ class EarlierExport {
   // For Unchanged and Moved, `placed` is the file now at `path`.
   Placing place(const std::wstring& path, std::uint64_t size, const ContentHash& hash,
                 RecordedFile& placed);
-  // toc.html, when it is unchanged: this export replaces it. Used up either way.
+  // Whether toc.html is unchanged: this export then replaces it.
   bool takeChapterList();
 
   // The earlier files this export has not used, still unchanged: moved to the Recycle Bin after
   // an export that ran to its end; recorded again after one that did not.
   std::vector<RecordedFile> unused() const;
+  // The earlier files this export set out to replace: a replacement that failed left the file
+  // as it was.
+  std::vector<RecordedFile> beingReplaced() const;
   // The recorded files the user changed since, from the export folder.
   std::vector<std::wstring> changedByUser() const;
   const std::vector<std::wstring>& directories() const { return record_.directories; }
+  size_t fileCount() const { return record_.files.size(); }
 
   // The path from the export folder, and the key it is found by.
   std::wstring relativePath(const std::wstring& path) const;
 
  private:
-  enum class State { Unchanged, Changed, Missing, Used };
+  enum class State { Unchanged, Changed, Missing, Used, Replacing };
   size_t* entryAt(const std::wstring& relativeKey);
 
   const std::wstring exportFolder_;

@@ -140,7 +140,9 @@ std::optional<ExportRecord> readExportRecord(const std::wstring& exportFolder) {
   return parseRecord(text);
 }
 
-bool writeExportRecord(const std::wstring& exportFolder, const ExportRecord& record) {
+namespace {
+
+std::string recordText(const ExportRecord& record) {
   std::string text(kFirstLine);
   text += '\n';
   for (const std::string& id : record.folderIds) text += "folder\t" + hex(id) + '\n';
@@ -150,10 +152,52 @@ bool writeExportRecord(const std::wstring& exportFolder, const ExportRecord& rec
     text += "file\t" + std::to_string(file.stamp.size) + '\t' +
             std::to_string(file.stamp.writeTime) + '\t' + hex64(file.hash.high) + '\t' +
             hex64(file.hash.low) + '\t' + wideToUtf8(file.path) + '\n';
-  const std::wstring path = joinPath(exportFolder, kExportRecordName);
-  const bool written = replaceFile(path, text) == NewFileResult::Written;
-  if (written) SetFileAttributesW(longPathForm(path).c_str(), FILE_ATTRIBUTE_HIDDEN);
-  return written;
+  return text;
+}
+
+bool writeAll(HANDLE file, std::string_view bytes) {
+  DWORD written = 0;
+  return WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+}  // namespace
+
+ExportRecordWriter::~ExportRecordWriter() {
+  if (!reserved_) return;
+  reserved_.reset();
+  DeleteFileW(reservedPath_.c_str());
+}
+
+void ExportRecordWriter::reserve(std::uint64_t bytes) {
+  if (reserved_ || bytes > kLargestRecord) return;
+  reservedPath_ = longPathForm(joinPath(folder_, std::wstring(kExportRecordName) + L".new"));
+  DeleteFileW(reservedPath_.c_str());  // one a crash left behind
+  reserved_ = ownFileHandle(CreateFileW(reservedPath_.c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+  if (!reserved_) return;
+  // Zeros, not a length: a length alone makes a sparse file on some file systems.
+  if (!writeAll(reserved_.get(), std::string(static_cast<size_t>(bytes), '\0'))) {
+    reserved_.reset();
+    DeleteFileW(reservedPath_.c_str());
+  }
+}
+
+bool ExportRecordWriter::write(const ExportRecord& record) {
+  const std::string text = recordText(record);
+  const std::wstring path = longPathForm(joinPath(folder_, kExportRecordName));
+  if (!reserved_) {
+    const bool written = replaceFile(path, text) == NewFileResult::Written;
+    if (written) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return written;
+  }
+  const bool written = SetFilePointerEx(reserved_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
+                       writeAll(reserved_.get(), text) && SetEndOfFile(reserved_.get());
+  reserved_.reset();
+  if (written && MoveFileExW(reservedPath_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return true;
+  DeleteFileW(reservedPath_.c_str());
+  return false;
 }
 
 bool isRecordOf(const ExportRecord& record, const std::vector<std::string>& folderIds) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win/Handles.h"
 #include "win/WideFileOps.h"
 
 inline constexpr std::wstring_view kExportRecordName = L".vellumix-export";
@@ -38,7 +39,24 @@ struct ExportRecord {
 // The record in `exportFolder`; no value when there is none, or it cannot be read or is not one
 // this version of the program wrote.
 std::optional<ExportRecord> readExportRecord(const std::wstring& exportFolder);
-// Writes `record` beside the old one and renames it over it: a crash leaves one or the other.
-bool writeExportRecord(const std::wstring& exportFolder, const ExportRecord& record);
+// Writes the record beside the old one and renames it over it: a crash leaves one or the other.
+// Room for it can be set aside before the export writes its files, so that a disk the export
+// fills still takes the record of what is on it.
+class ExportRecordWriter {
+ public:
+  explicit ExportRecordWriter(std::wstring exportFolder) : folder_(std::move(exportFolder)) {}
+  ~ExportRecordWriter();
+  ExportRecordWriter(const ExportRecordWriter&) = delete;
+  ExportRecordWriter& operator=(const ExportRecordWriter&) = delete;
+
+  // Sets `bytes` aside on the disk for the record (a hidden file beside it, written through).
+  void reserve(std::uint64_t bytes);
+  bool write(const ExportRecord& record);
+
+ private:
+  const std::wstring folder_;
+  std::wstring reservedPath_;
+  UniqueHandle reserved_;
+};
 // Whether the record is of the book whose folders have `folderIds`: they share a folder.
 bool isRecordOf(const ExportRecord& record, const std::vector<std::string>& folderIds);

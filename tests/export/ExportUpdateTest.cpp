@@ -364,4 +364,59 @@ TEST_F(ExportUpdateTest, AStoppedUpdateIsCompletedByTheNextExport) {
   expectRecordTrueToDisk();
 }
 
+// Drive W: is a disk of a few megabytes where the test run can make one (tools/test.sh). An
+// update that fills it leaves every file whole, old or new, and a record true to the disk; with
+// room again, the next export completes the update.
+TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
+  ULARGE_INTEGER free{};
+  if (!GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) || free.QuadPart > (64u << 20))
+    GTEST_SKIP() << "no small disk at W:";
+  const std::wstring folder = L"W:\\更新", filler = L"W:\\filler";
+  removeDirectoryTree(folder);
+  DeleteFileW(filler.c_str());
+  createDirectoryTree(folder);
+  std::vector<Row> book;
+  const auto text = [](char c, int i, size_t size) {
+    return std::string(1, c) + std::to_string(i) + std::string(size, c);
+  };
+  // Many small files: at the end the disk has less room left than the record takes.
+  for (int i = 0; i < 400; ++i) book.push_back({"f1", "章" + std::to_string(i), text('a', i, 2000)});
+  build(book);
+  EXPECT_EQ(exportInto(folder), info(L"完成。"));
+  // A megabyte left; the update needs more.
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr));
+  writeFileBytes(filler, std::string(free.QuadPart - (1u << 20), 'f'));
+  for (int i = 0; i < 400; ++i) book[i].text = text('b', i, 6000);
+  build(book);
+  const Notice full = exportInto(folder);
+  EXPECT_TRUE(full.text.starts_with(L"完成，但有 ")) << wideToUtf8(full.text);
+  int renewed = 0;
+  for (const auto& [path, bytes] : readTree(folder)) {
+    if (path.ends_with('/')) continue;
+    ASSERT_TRUE(path.starts_with("卷一/章")) << path;
+    const int i = std::stoi(path.substr(std::string("卷一/章").size()));
+    if (bytes == book[i].text)
+      ++renewed;
+    else
+      EXPECT_EQ(bytes, text('a', i, 2000)) << path;
+  }
+  EXPECT_GT(renewed, 0);
+  EXPECT_LT(renewed, 400);
+  const std::optional<ExportRecord> record = readExportRecord(folder);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->files.size(), 400u);
+  for (const RecordedFile& file : record->files) {
+    EXPECT_EQ(fileStampOf(joinPath(folder, file.path)), file.stamp) << wideToUtf8(file.path);
+    EXPECT_EQ(hashOfFile(joinPath(folder, file.path)), file.hash) << wideToUtf8(file.path);
+  }
+
+  DeleteFileW(filler.c_str());
+  const Notice completed = exportInto(folder);
+  EXPECT_EQ(completed, info(L"完成：更新 " + std::to_wstring(400 - renewed) + L" 篇，未变 " +
+                            std::to_wstring(renewed) + L" 篇。"));
+  const Tree tree = readTree(folder);
+  removeDirectoryTree(folder);
+  EXPECT_EQ(tree, freshTree());
+}
+
 }  // namespace
