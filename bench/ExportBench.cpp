@@ -3,9 +3,10 @@
 // program, Vellumix.exe in its window with the chooser answered and the notice seen from
 // outside, and in this process, the engine alone. Against them, the floor: the same files written
 // with their bytes already in memory, by as many threads as the export writes with.
-// Prints a table, then one of the unpacking alone against 7-Zip's; `--quick` uses books a twentieth
-// of the size, one round and half a second to choose, for smoke runs; `--folder DIR` puts the
-// books, the exports and the engine's working copies in DIR instead of the temporary folder;
+// Prints a table, then one of the unpacking alone against 7-Zip's, then one of exports into the
+// folder of an earlier export; `--quick` uses books a twentieth of the size, one round and half a
+// second to choose, for smoke runs; `--updates` prints the last table alone; `--folder DIR` puts
+// the books, the exports and the engine's working copies in DIR instead of the temporary folder;
 // `--writers N` has the export in this process write with N threads instead of as many as it would
 // (the floor keeps that many), to compare it with fewer writers.
 #include <windows.h>
@@ -89,9 +90,9 @@ constexpr DWORD kQuickChoosingMilliseconds = 500;
 // the notice.
 class BenchUi : public ExportUi {
  public:
-  BenchUi(std::wstring folder, DWORD choosingMs)
-      : folder_(std::move(folder)), choosingMs_(choosingMs) {}
-  ExportOptions options() override { return {}; }
+  BenchUi(std::wstring folder, DWORD choosingMs, ExportOptions options = {})
+      : folder_(std::move(folder)), choosingMs_(choosingMs), options_(options) {}
+  ExportOptions options() override { return options_; }
   std::optional<std::wstring> chooseExportFolder() override {
     Sleep(choosingMs_);
     chosenAt_ = seconds();
@@ -111,6 +112,7 @@ class BenchUi : public ExportUi {
  private:
   std::wstring folder_;
   DWORD choosingMs_;
+  ExportOptions options_;
   double chosenAt_ = 0;
   double elapsed_ = -1;
 };
@@ -476,6 +478,95 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
   return rows;
 }
 
+// Exporting the realistic book again into the folder of its earlier export, by the engine: the
+// same book, every article changed, and (numbered) a chapter inserted at the front of every run
+// of numbers, so that every later file takes a new name. Each against the fresh export it updates.
+struct UpdateRow {
+  const char* change;
+  std::vector<double> fresh, update;  // seconds, by round
+};
+
+// A copy of `book` at `copy` with `sql` run on it.
+bool bookVariant(const std::wstring& book, const std::wstring& copy, const char* sql) {
+  if (!CopyFileW(book.c_str(), copy.c_str(), FALSE)) return false;
+  sqlite3* db = nullptr;
+  const bool changed = sqlite3_open16(copy.c_str(), &db) == SQLITE_OK &&
+                       sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return changed;
+}
+
+std::vector<UpdateRow> timeUpdates(const std::vector<Book>& books, const BookShape* shapes,
+                                   const std::wstring& out, int rounds, DWORD choosingMs,
+                                   int writers) {
+  std::vector<UpdateRow> rows = {{"unchanged", {}, {}},
+                                 {"every article changed", {}, {}},
+                                 {"chapters inserted, numbered", {}, {}}};
+  for (size_t b = 0; b < books.size(); ++b) {
+    if (!shapes[b].realistic) continue;
+    const std::wstring& book = books[b].path;
+    const std::wstring stem = book.substr(0, book.size() - 3);
+    const std::wstring changed = stem + L"-changed.db", inserted = stem + L"-inserted.db";
+    if (!bookVariant(book, changed, "UPDATE Article SET content = content || '。'") ||
+        !bookVariant(book, inserted,
+                     "INSERT INTO Article (folderId, title, extension, rank, content) "
+                     "SELECT id, '楔子', 'txt', -1e9, '新的一章' FROM Folder; "
+                     "INSERT INTO Article (folderId, title, extension, rank, content) "
+                     "SELECT folderId, '引子', 'txt', rank + 1e-6, '新的一节' FROM Category")) {
+      std::printf("the book's variants could not be made\n");
+      return {};
+    }
+    const auto exportInto = [&](const std::wstring& database, bool numbered) {
+      BenchUi ui(out, choosingMs, {false, numbered});
+      BookWalker(ui, {}, writers).run(database);
+      return ui.elapsed();
+    };
+    for (int round = 0; round < rounds; ++round) {
+      removeDirectoryTree(out);
+      createDirectoryTree(out);
+      const double fresh = exportInto(book, false);
+      rows[0].fresh.push_back(fresh);
+      rows[0].update.push_back(exportInto(book, false));
+      rows[1].fresh.push_back(fresh);
+      rows[1].update.push_back(exportInto(changed, false));
+      removeDirectoryTree(out);
+      createDirectoryTree(out);
+      rows[2].fresh.push_back(exportInto(book, true));
+      rows[2].update.push_back(exportInto(inserted, true));
+    }
+    removeDirectoryTree(out);
+    DeleteFileW(changed.c_str());
+    DeleteFileW(inserted.c_str());
+  }
+  return rows;
+}
+
+void printUpdates(const std::vector<UpdateRow>& rows) {
+  std::printf(
+      "exporting the realistic book again into its earlier export (engine): seconds are the best "
+      "of the rounds, the ratio the median of the rounds' (update / fresh)\n%-30s %8s %9s %7s "
+      "%11s\n",
+      "change", "fresh s", "update s", "ratio", "range");
+  for (const UpdateRow& row : rows) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < row.fresh.size() && r < row.update.size(); ++r)
+      if (row.fresh[r] > 0 && row.update[r] > 0) ratios.push_back(row.update[r] / row.fresh[r]);
+    const auto best = [](const std::vector<double>& runs) {
+      double best = -1;
+      for (const double run : runs)
+        if (run >= 0 && (best < 0 || run < best)) best = run;
+      return best;
+    };
+    std::string range = "-";
+    if (!ratios.empty())
+      range = figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
+              figure(*std::max_element(ratios.begin(), ratios.end()));
+    std::printf("%-30s %8s %9s %7s %11s\n", row.change, figure(best(row.fresh)).c_str(),
+                figure(best(row.update)).c_str(),
+                figure(ratios.empty() ? -1 : median(ratios)).c_str(), range.c_str());
+  }
+}
+
 void printDecoding(const std::vector<DecodeRow>& rows) {
   std::printf(
       "unpacking: seconds are the best of the rounds, the ratio the median of the rounds' "
@@ -508,6 +599,7 @@ void printDecoding(const std::vector<DecodeRow>& rows) {
 
 int wmain(int argc, wchar_t** argv) {
   bool quick = false;
+  bool updatesOnly = false;
   std::wstring folder;
   const int writers = ArticleWriters::defaultCount();
   int engineWriters = writers;
@@ -519,6 +611,8 @@ int wmain(int argc, wchar_t** argv) {
       engineWriters = std::max(1, _wtoi(argv[++i]));
     else if (argument == L"--quick")
       quick = true;
+    else if (argument == L"--updates")
+      updatesOnly = true;
   }
   // Beside this program in the build: ..\src\app\Vellumix.exe.
   wchar_t self[MAX_PATH] = {};
@@ -586,8 +680,17 @@ int wmain(int argc, wchar_t** argv) {
   std::fflush(stdout);
   std::vector<Book> books;
   for (const auto& shape : shapes) {
+    if (updatesOnly && !shape.realistic) {
+      books.emplace_back();
+      continue;
+    }
     books.push_back(makeBook(shape, root, out));
-    packBook(books.back(), shape.realistic);
+    if (!updatesOnly) packBook(books.back(), shape.realistic);
+  }
+  if (updatesOnly) {
+    printUpdates(timeUpdates(books, shapes, out, quick ? 1 : 3, choosingMs, engineWriters));
+    removeDirectoryTree(root);
+    return 0;
   }
   // Every other round runs its kinds the other way round, so that no kind always follows the
   // same one.
@@ -613,6 +716,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   removeDirectoryTree(out);
   const std::vector<DecodeRow> decoding = timeDecoding(books, shapes, quick ? 1 : 3);
+  const std::vector<UpdateRow> updates =
+      timeUpdates(books, shapes, out, quick ? 1 : 3, choosingMs, engineWriters);
 
   std::printf(
       "the export writes with %d threads, the floor with %d; seconds are the best of the rounds, "
@@ -652,6 +757,7 @@ int wmain(int argc, wchar_t** argv) {
     DeleteFileW(book.packedPath.c_str());
   }
   printDecoding(decoding);
+  printUpdates(updates);
   // From the median runs: the best of seven rounds would be set against the best of three.
   // Beside the program's, the floor's: how much more each file costs the machine itself in the
   // larger book.

@@ -28,6 +28,9 @@ start_wine_session() {
     rm -f "$display_file"
   fi
   export WINEPREFIX="$root/build/wine"
+  # Wine's Recycle Bin is the XDG trash: what the exports of the tests and the demo recycle (and
+  # Wine's menu entries) stay in the build folder, not in the user's own.
+  export XDG_DATA_HOME="$root/build/wine-data"
   # The Wine services must not inherit the caller's pipes (CTest waits for them forever). A
   # wineserver that already serves the prefix belongs to someone else and is left running.
   session_wineserver=false

@@ -1,8 +1,6 @@
 // What an earlier export of the same book left in the export folder.
 #include "export/EarlierExport.h"
 
-#include <windows.h>
-
 #include <unordered_map>
 
 namespace {
@@ -85,8 +83,7 @@ EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint6
   for (auto candidate = first; candidate != last; ++candidate) {
     const size_t f = candidate->second;
     if (states_[f] != State::Unchanged || record_.files[f].hash != hash) continue;
-    if (!MoveFileExW(longPathForm(joinPath(exportFolder_, record_.files[f].path)).c_str(),
-                     longPathForm(path).c_str(), earlierHere ? MOVEFILE_REPLACE_EXISTING : 0))
+    if (!moveFile(joinPath(exportFolder_, record_.files[f].path), path, earlierHere))
       break;  // written instead
     states_[f] = State::Used;
     if (earlierHere) states_[*here] = State::Used;

@@ -286,6 +286,26 @@ std::vector<StampedFile> filesInDirectory(std::wstring_view directory) {
 
 namespace {
 
+// The native form of a full path: "\\?\D:\x" and "D:\x" become "\??\D:\x", "\\server\share"
+// becomes "\??\UNC\server\share".
+std::wstring nativePath(std::wstring_view path) {
+  if (path.starts_with(kLongPrefix)) return L"\\??\\" + std::wstring(path.substr(kLongPrefix.size()));
+  if (path.starts_with(L"\\\\")) return L"\\??\\UNC\\" + std::wstring(path.substr(2));
+  return L"\\??\\" + std::wstring(path);
+}
+
+// Renames the file open as `file` (with DELETE access) to `path`: one request, where a rename by
+// path costs several. The name goes to the file system as it is, so in the native form.
+bool renameOpenFile(HANDLE file, std::wstring_view path, bool replace) {
+  const std::wstring native = nativePath(path);
+  std::vector<std::byte> rename(sizeof(FILE_RENAME_INFO) + native.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(rename.data());
+  info->ReplaceIfExists = replace;
+  info->FileNameLength = static_cast<DWORD>(native.size() * sizeof(wchar_t));
+  std::copy(native.begin(), native.end(), info->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(rename.size()));
+}
+
 // Writes `bytes` into the new file `file`, then, with `stamp`, sets its last-write time to now:
 // set through the handle, no later update of the file system's changes it.
 NewFileResult writeAndStamp(HANDLE file, std::string_view bytes, FileStamp* stamp) {
@@ -325,13 +345,13 @@ NewFileResult writeAndStamp(HANDLE file, std::string_view bytes, FileStamp* stam
 NewFileResult replaceFile(std::wstring_view path, std::string_view bytes, FileStamp* stamp) {
   static std::atomic<unsigned> lastBeside = 0;
   const std::wstring target = longPathForm(path);
-  const std::wstring directory = target.substr(0, target.rfind(L'\\') + 1);
+  const size_t slash = target.rfind(L'\\');
   for (;;) {
-    const std::wstring beside =
-        directory + L".vellumix-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-        std::to_wstring(++lastBeside) + L".tmp";
-    auto file = ownFileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    const std::wstring beside = target.substr(0, slash + 1) + L".vellumix-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++lastBeside) + L".tmp";
+    const auto file = ownFileHandle(CreateFileW(beside.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -340,14 +360,17 @@ NewFileResult replaceFile(std::wstring_view path, std::string_view bytes, FileSt
     }
     const NewFileResult written = writeAndStamp(file.get(), bytes, stamp);
     if (written != NewFileResult::Written) return written;  // discarded as it closes
-    file.reset();
-    if (MoveFileExW(beside.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-      return NewFileResult::Written;
-    }
-    DeleteFileW(beside.c_str());
+    if (renameOpenFile(file.get(), target, true)) return NewFileResult::Written;
+    discardOnClose(file.get());
     return NewFileResult::Failed;
   }
+}
+
+bool moveFile(std::wstring_view from, std::wstring_view to, bool replace) {
+  const auto file = ownFileHandle(CreateFileW(longPathForm(from).c_str(), DELETE | SYNCHRONIZE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+  return file && renameOpenFile(file.get(), longPathForm(to), replace);
 }
 
 NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes, FileStamp* stamp) {

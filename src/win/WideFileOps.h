@@ -76,8 +76,11 @@ enum class NewFileResult { Written, AlreadyExists, Failed, DiskFull };
 // time is set to now as it is closed, and its stamp given there.
 NewFileResult writeNewFile(std::wstring_view path, std::string_view bytes,
                            FileStamp* stamp = nullptr);
-// Writes `bytes` to a new hidden file beside `path`, then renames it over `path`, whether a file
-// is there or not: whoever looks finds the old file whole or the new one, never half of either,
-// and a failure leaves the old one. Never AlreadyExists.
+// Writes `bytes` to a new file beside `path`, then renames it over `path`, whether a file is there
+// or not: whoever looks finds the old file whole or the new one, never half of either, and a
+// failure leaves the old one. Never AlreadyExists.
 NewFileResult replaceFile(std::wstring_view path, std::string_view bytes,
                           FileStamp* stamp = nullptr);
+// Moves the file `from` to `to` on the same volume, over a file there with `replace`; its time
+// stays. False when it cannot.
+bool moveFile(std::wstring_view from, std::wstring_view to, bool replace);
