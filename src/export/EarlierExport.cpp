@@ -20,16 +20,23 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
     : exportFolder_(std::move(exportFolder)),
       record_(std::move(record)),
       states_(record_.files.size(), State::Missing) {
-  // Each directory of the record is listed once.
-  std::unordered_map<std::wstring, std::unordered_map<std::wstring, FileStamp>> listings;
+  // Each directory of the record is listed once: its files' stamps, and its names for the export.
+  std::unordered_map<std::wstring, std::unordered_map<std::wstring, FileStamp>> stamps;
   for (size_t f = 0; f < record_.files.size(); ++f) {
     RecordedFile& file = record_.files[f];
     const std::wstring directory = directoryOf(file.path);
-    auto [listing, added] = listings.try_emplace(fileNameKey(directory));
-    if (added)
-      for (StampedFile& found : filesInDirectory(joinPath(exportFolder_, directory)))
-        listing->second.emplace(fileNameKey(found.name), found.stamp);
-    const auto found = listing->second.find(fileNameKey(nameOf(file.path)));
+    const std::wstring directoryKey = fileNameKey(directory);
+    auto [listing, added] = stamps.try_emplace(directoryKey);
+    if (added) {
+      auto& names = listings_[directoryKey];
+      for (ListedEntry& found : listDirectory(joinPath(exportFolder_, directory))) {
+        std::wstring key = fileNameKey(found.name);
+        if (!found.directory) listing->second.emplace(key, found.stamp);
+        names.emplace(std::move(key), std::move(found.name));
+      }
+    }
+    const std::wstring nameKey = fileNameKey(nameOf(file.path));
+    const auto found = listing->second.find(nameKey);
     if (found == listing->second.end()) continue;
     const FileStamp& stamp = found->second;
     State state = State::Changed;
@@ -47,6 +54,7 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
       states_[f] = State::Missing;  // listed twice: the first stands
       continue;
     }
+    byDirectory_[directoryKey].emplace(nameKey, f);
     if (state == State::Unchanged) bySize_.emplace(file.stamp.size, f);
   }
 }
@@ -62,10 +70,20 @@ size_t* EarlierExport::entryAt(const std::wstring& relativeKey) {
   return found == byPath_.end() ? nullptr : &found->second;
 }
 
-bool EarlierExport::isUnchanged(const std::wstring& directory, std::wstring_view name) const {
-  const auto found =
-      byPath_.find(fileNameKey(relativePath(joinPath(directory, name))));
-  return found != byPath_.end() && states_[found->second] == State::Unchanged;
+std::optional<std::vector<std::wstring>> EarlierExport::takeListing(
+    const std::wstring& directory) {
+  const auto found = listings_.find(fileNameKey(relativePath(directory)));
+  if (found == listings_.end()) return std::nullopt;
+  std::vector<std::wstring> names;
+  names.reserve(found->second.size());
+  for (auto& [key, name] : found->second) names.push_back(std::move(name));
+  listings_.erase(found);
+  return names;
+}
+
+const EarlierExport::Files* EarlierExport::filesIn(const std::wstring& directory) const {
+  const auto found = byDirectory_.find(fileNameKey(relativePath(directory)));
+  return found == byDirectory_.end() ? nullptr : &found->second;
 }
 
 EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint64_t size,
@@ -85,6 +103,11 @@ EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint6
     if (states_[f] != State::Unchanged || record_.files[f].hash != hash) continue;
     if (!moveFile(joinPath(exportFolder_, record_.files[f].path), path, earlierHere))
       break;  // written instead
+    // Gone from where it was, for a directory not listed for the export yet.
+    const std::wstring& from = record_.files[f].path;
+    if (const auto listing = listings_.find(fileNameKey(directoryOf(from)));
+        listing != listings_.end())
+      listing->second.erase(fileNameKey(nameOf(from)));
     states_[f] = State::Used;
     if (earlierHere) states_[*here] = State::Used;
     placed = {relative, record_.files[f].stamp, hash};

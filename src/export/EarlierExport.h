@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,9 +19,15 @@ class EarlierExport {
   // whose time alone differs.
   EarlierExport(std::wstring exportFolder, ExportRecord record);
 
-  // Whether `name` in `directory` (a full path) is a file of the earlier export, unchanged and
-  // not yet used by this one.
-  bool isUnchanged(const std::wstring& directory, std::wstring_view name) const;
+  // The earlier export's files in `directory` (a full path), by name key; null for none.
+  using Files = std::unordered_map<std::wstring, size_t>;
+  const Files* filesIn(const std::wstring& directory) const;
+  // Whether that file is as the earlier export wrote it, and not yet used by this one.
+  bool isUnchanged(size_t file) const { return states_[file] == State::Unchanged; }
+  // The names `directory` held when this export looked at the earlier one's files, less those
+  // it moved away since: once, so that the directory is not listed twice. No value when it was
+  // not listed, or was asked for before.
+  std::optional<std::vector<std::wstring>> takeListing(const std::wstring& directory);
 
   // What becomes of the planned file at `path` (a full path) with `size` bytes hashing to `hash`.
   enum class Placing {
@@ -57,5 +64,8 @@ class EarlierExport {
   ExportRecord record_;
   std::vector<State> states_;                        // by file in the record
   std::unordered_map<std::wstring, size_t> byPath_;  // relative path key: file
+  std::unordered_map<std::wstring, Files> byDirectory_;  // relative directory key: its files
+  // Relative directory key: name key: name, until taken.
+  std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>> listings_;
   std::unordered_multimap<std::uint64_t, size_t> bySize_;
 };

@@ -1,6 +1,9 @@
 // The names each directory of an export holds or will hold.
 #include "export/PlannedNames.h"
 
+#include <optional>
+#include <vector>
+
 #include "export/EarlierExport.h"
 #include "export/NameRule.h"
 #include "win/SlimLock.h"
@@ -91,10 +94,20 @@ PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
   const std::wstring key = fileNameKey(directory);
   const auto [entry, added] = directories_.try_emplace(key);
   if (added) {
-    for (const auto& name : namesInDirectory(directory))
-      entry->second.emplace(fileNameKey(name), earlier_ && earlier_->isUnchanged(directory, name)
-                                                   ? Holder::Earlier
-                                                   : Holder::Other);
+    const EarlierExport::Files* earlierFiles = earlier_ ? earlier_->filesIn(directory) : nullptr;
+    std::optional<std::vector<std::wstring>> listed;
+    if (earlier_) listed = earlier_->takeListing(directory);
+    if (!listed) listed = namesInDirectory(directory);
+    for (const auto& name : *listed) {
+      std::wstring nameKey = fileNameKey(name);
+      Holder holder = Holder::Other;
+      if (earlierFiles) {
+        const auto file = earlierFiles->find(nameKey);
+        if (file != earlierFiles->end() && earlier_->isUnchanged(file->second))
+          holder = Holder::Earlier;
+      }
+      entry->second.emplace(std::move(nameKey), holder);
+    }
     left_.erase(key);
   }
   return entry->second;

@@ -21,7 +21,7 @@ class PlannedNames {
  public:
   PlannedNames() = default;
   // The export updates `earlier`: the unchanged files it wrote are names this export may take.
-  void update(const EarlierExport& earlier) { earlier_ = &earlier; }
+  void update(EarlierExport& earlier) { earlier_ = &earlier; }
   PlannedNames(const PlannedNames&) = delete;
   PlannedNames& operator=(const PlannedNames&) = delete;
 
@@ -66,5 +66,5 @@ class PlannedNames {
   mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
   std::unordered_set<std::wstring> left_;                // path keys
-  const EarlierExport* earlier_ = nullptr;
+  EarlierExport* earlier_ = nullptr;
 };

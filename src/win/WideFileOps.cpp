@@ -266,8 +266,8 @@ std::optional<FileStamp> fileStampOf(std::wstring_view path) {
                                data.ftLastWriteTime.dwLowDateTime)};
 }
 
-std::vector<StampedFile> filesInDirectory(std::wstring_view directory) {
-  std::vector<StampedFile> files;
+std::vector<ListedEntry> listDirectory(std::wstring_view directory) {
+  std::vector<ListedEntry> files;
   WIN32_FIND_DATAW entry;
   const std::wstring pattern = longPathForm(joinPath(directory, L"*"));
   const auto find =
@@ -275,8 +275,9 @@ std::vector<StampedFile> filesInDirectory(std::wstring_view directory) {
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (!find) return files;
   do {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    files.push_back({entry.cFileName,
+    const std::wstring_view name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    files.push_back({entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
                      {wholeNumber(entry.nFileSizeHigh, entry.nFileSizeLow),
                       wholeNumber(entry.ftLastWriteTime.dwHighDateTime,
                                   entry.ftLastWriteTime.dwLowDateTime)}});

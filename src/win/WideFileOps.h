@@ -63,12 +63,13 @@ struct FileStamp {
 };
 // No value for a directory or a file that is not there or cannot be asked.
 std::optional<FileStamp> fileStampOf(std::wstring_view path);
-struct StampedFile {
+struct ListedEntry {
   std::wstring name;
-  FileStamp stamp;
+  bool directory = false;
+  FileStamp stamp;  // of a file
 };
-// The files (not directories) in `directory`, from one listing; none when it cannot be listed.
-std::vector<StampedFile> filesInDirectory(std::wstring_view directory);
+// What `directory` holds, from one listing; nothing when it cannot be listed.
+std::vector<ListedEntry> listDirectory(std::wstring_view directory);
 
 enum class NewFileResult { Written, AlreadyExists, Failed, DiskFull };
 // Writes `bytes` to a file that must not exist yet; an existing file or directory of that name
