@@ -69,9 +69,9 @@ bool ArticleWriters::mayTake(const Queued& first) const {
   return takenBytes_ + first.article.content.size() <= kTakenBytes;
 }
 
-std::vector<WrittenFile> ArticleWriters::writtenFiles() {
+std::vector<WrittenFile> ArticleWriters::takeWrittenFiles() {
   std::vector<WrittenFile> files;
-  queue_.update([&](Queue::Held&) { files = writtenFiles_; });
+  queue_.update([&](Queue::Held&) { files = std::move(writtenFiles_); });
   return files;
 }
 
@@ -106,6 +106,7 @@ void ArticleWriters::writeQueued() {
   while (std::optional<Queued> queued = queue_.take(onTaken)) {
     std::wstring path;
     FileStamp stamp;
+    if (!queued->article.hash) queued->article.hash = hashOf(queued->article.content);
     const Outcome outcome = write(queued->article, path, stamp);
     queue_.update([&](Queue::Held& queue) {
       Taken& taken = taken_[queued->ticket];
@@ -134,7 +135,7 @@ void ArticleWriters::countFinished() {
     if (taken.outcome == Outcome::Written) {
       ++written_;
       writtenFiles_.push_back(
-          {std::move(taken.path), taken.stamp, taken.article.hash, taken.article.replaces});
+          {std::move(taken.path), taken.stamp, *taken.article.hash, taken.article.replaces});
     } else {
       failures_.addName(taken.article.failureOrder, taken.article.utf8Title);
     }
@@ -157,7 +158,7 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
     // listed as written, and is replaced again when its article's turn comes.
     if (taken.outcome == Outcome::Written) {
       if (taken.article.replaces)
-        writtenFiles_.push_back({taken.path, taken.stamp, taken.article.hash, true});
+        writtenFiles_.push_back({taken.path, taken.stamp, *taken.article.hash, true});
       else
         DeleteFileW(longPathForm(taken.path).c_str());
     }

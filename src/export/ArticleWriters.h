@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct PlannedArticle {
   size_t failureOrder = 0;  // its place among the export's failures
   std::string utf8Title;    // how a failure names it
   bool replaces = false;    // its name holds an earlier export's file, replaced as a whole
-  ContentHash hash;         // of `content`
+  std::optional<ContentHash> hash;  // of `content`, when the walk needed it
 };
 
 // A file the writers wrote, as the export's record lists it.
@@ -65,8 +66,8 @@ class ArticleWriters {
   // The articles that could not be written, in the order queued.
   ExportFailures failures();
   // The files written, in the order written: a file whose article was written again after the
-  // disk ran out of room may be listed twice, the later one as it is now.
-  std::vector<WrittenFile> writtenFiles();
+  // disk ran out of room may be listed twice, the later one as it is now. Once all are written.
+  std::vector<WrittenFile> takeWrittenFiles();
 
  private:
   struct Queued {

@@ -123,6 +123,7 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   record.folderIds = folderIds_;
   record.files = placed_;
   std::unordered_map<std::wstring, size_t> writtenAt;  // by path key: its place in the record
+  record.files.reserve(placed_.size() + writtenFiles_.size());
   for (const WrittenFile& file : writtenFiles_) {
     const RecordedFile recorded{relativePath(file.path), file.stamp, file.hash};
     const auto [at, first] = writtenAt.try_emplace(fileNameKey(file.path), record.files.size());
@@ -258,7 +259,7 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
   ui_.showProgress(0, total_);
   // Room for the record, set aside before the files: a line of a few hundred bytes for each
   // article, directory and earlier file.
-  constexpr std::uint64_t kLineBytes = 320;
+  constexpr std::uint64_t kLineBytes = 200;
   recordWriter_->reserve(kLineBytes * (4 + static_cast<std::uint64_t>(total_) + folders.size() +
                                        (earlier_ ? earlier_->fileCount() : 0)));
 
@@ -273,7 +274,7 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
     writers.finish([&] { showProgress(writers); });
     written_ = writers.written() + static_cast<int>(placed_.size());
     done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
-    writtenFiles_ = writers.writtenFiles();
+    writtenFiles_ = writers.takeWrittenFiles();
     if (!error && !stopped_) showProgress(writers);
     failures_.merge(writers.failures());
   }
@@ -385,13 +386,15 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
           const std::wstring other = joinPath(directory, name);
           if (!plannedKeys_.contains(fileNameKey(other))) kept(relativePath(other));
         }
-        const ContentHash hash = hashOf(row.content);
+        // An update needs the hash now; otherwise the writers take it, off the walk's thread.
+        std::optional<ContentHash> hash;
+        if (earlier_) hash = hashOf(row.content);
         PlannedArticle article{directory,    std::move(base),         extension, suffix,
                                std::move(row.content), nextOrder_++, std::move(row.utf8Title),
                                false,        hash};
         if (earlier_) {
           RecordedFile placed;
-          switch (earlier_->place(path, article.content.size(), article.hash, placed)) {
+          switch (earlier_->place(path, article.content.size(), *article.hash, placed)) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;
               placed_.push_back(std::move(placed));

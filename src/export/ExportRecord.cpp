@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <unordered_set>
 
 #include "win/Handles.h"
@@ -91,12 +93,6 @@ std::optional<ExportRecord> parseRecord(std::string_view text) {
   return record;
 }
 
-std::string hex64(std::uint64_t value) {
-  char text[17];
-  const auto end = std::to_chars(text, text + sizeof text, value, 16).ptr;
-  return std::string(text, end);
-}
-
 }  // namespace
 
 ContentHash hashOf(std::string_view bytes) {
@@ -144,14 +140,21 @@ namespace {
 
 std::string recordText(const ExportRecord& record) {
   std::string text(kFirstLine);
+  text.reserve(128 * (record.files.size() + record.directories.size() + 1));
   text += '\n';
-  for (const std::string& id : record.folderIds) text += "folder\t" + hex(id) + '\n';
+  for (const std::string& id : record.folderIds) ((text += "folder\t") += hex(id)) += '\n';
   for (const std::wstring& directory : record.directories)
-    text += "directory\t" + wideToUtf8(directory) + '\n';
-  for (const RecordedFile& file : record.files)
-    text += "file\t" + std::to_string(file.stamp.size) + '\t' +
-            std::to_string(file.stamp.writeTime) + '\t' + hex64(file.hash.high) + '\t' +
-            hex64(file.hash.low) + '\t' + wideToUtf8(file.path) + '\n';
+    ((text += "directory\t") += wideToUtf8(directory)) += '\n';
+  for (const RecordedFile& file : record.files) {
+    char numbers[96];
+    const int length = std::snprintf(numbers, sizeof numbers, "file\t%llu\t%llu\t%llx\t%llx\t",
+                                      static_cast<unsigned long long>(file.stamp.size),
+                                      static_cast<unsigned long long>(file.stamp.writeTime),
+                                      static_cast<unsigned long long>(file.hash.high),
+                                      static_cast<unsigned long long>(file.hash.low));
+    text.append(numbers, static_cast<size_t>(length));
+    (text += wideToUtf8(file.path)) += '\n';
+  }
   return text;
 }
 
@@ -177,9 +180,15 @@ void ExportRecordWriter::reserve(std::uint64_t bytes) {
                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!reserved_) return;
   // Zeros, not a length: a length alone makes a sparse file on some file systems.
-  if (!writeAll(reserved_.get(), std::string(static_cast<size_t>(bytes), '\0'))) {
-    reserved_.reset();
-    DeleteFileW(reservedPath_.c_str());
+  const std::string zeros(64 << 10, '\0');
+  for (std::uint64_t left = bytes; left > 0;) {
+    const size_t size = static_cast<size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    if (!writeAll(reserved_.get(), std::string_view(zeros).substr(0, size))) {
+      reserved_.reset();
+      DeleteFileW(reservedPath_.c_str());
+      return;
+    }
+    left -= size;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "support/RecordingUi.h"
 #include "support/TempDir.h"
 #include "win/ComOwner.h"
+#include "win/Handles.h"
 #include "win/TextConversion.h"
 #include "win/WideFileOps.h"
 
@@ -229,6 +230,29 @@ TEST_F(ExportUpdateTest, AnExportAgainChangesOnlyWhatChanged) {
     }
     expectRecordTrueToDisk();
   }
+}
+
+// A file whose time alone changed (touched, or copied back from a backup) is still the earlier
+// export's when its bytes are: its hash decides.
+TEST_F(ExportUpdateTest, AFileWhoseTimeAloneChangedIsStillTheExports) {
+  build(kNovel);
+  exportAgain();
+  const std::wstring touched = out_ / L"卷一\\序章.txt";
+  {
+    UniqueHandle file = ownFileHandle(CreateFileW(touched.c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    FILETIME lastYear{0x5a1c0000, 0x01dc0000};
+    ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &lastYear));
+  }
+  EXPECT_EQ(exportAgain(), info(L"完成：未变 4 篇。"));
+  // Its bytes changed, as its time did: the user's.
+  writeFileBytes(touched, "序章正文！");
+  EXPECT_EQ(exportAgain(), info(L"完成：新增 1 篇，未变 3 篇。\r\n"
+                                L"以下 1 个文件不是上次导出的原样（你自己的或改动过的），已保留未动：\r\n"
+                                L"卷一\\序章.txt"));
+  EXPECT_EQ(readFileBytes(touched), "序章正文！");
+  expectRecordTrueToDisk();
 }
 
 TEST_F(ExportUpdateTest, ARenamedCategoryMovesItsFilesAndItsOldDirectoryGoes) {
