@@ -134,8 +134,15 @@ void ArticleWriters::countFinished() {
       return;
     if (taken.outcome == Outcome::Written) {
       ++written_;
-      writtenFiles_.push_back(
-          {std::move(taken.path), taken.stamp, *taken.article.hash, taken.article.replaces});
+      WrittenFile file{std::move(taken.path), taken.stamp, *taken.article.hash,
+                       taken.article.replaces};
+      if (const auto kept = keptThroughRollBack_.find(first->first);
+          kept != keptThroughRollBack_.end()) {
+        writtenFiles_[kept->second] = std::move(file);  // as it is now
+        keptThroughRollBack_.erase(kept);
+      } else {
+        writtenFiles_.push_back(std::move(file));
+      }
     } else {
       failures_.addName(taken.article.failureOrder, taken.article.utf8Title);
     }
@@ -157,8 +164,10 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
     // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
     // listed as written, and is replaced again when its article's turn comes.
     if (taken.outcome == Outcome::Written) {
-      if (taken.article.replaces)
+      if (taken.article.replaces) {
+        keptThroughRollBack_.try_emplace(last->first, writtenFiles_.size());
         writtenFiles_.push_back({taken.path, taken.stamp, *taken.article.hash, true});
+      }
       else
         DeleteFileW(longPathForm(taken.path).c_str());
     }

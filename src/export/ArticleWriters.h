@@ -65,8 +65,7 @@ class ArticleWriters {
   int written() const { return written_; }
   // The articles that could not be written, in the order queued.
   ExportFailures failures();
-  // The files written, in the order written: a file whose article was written again after the
-  // disk ran out of room may be listed twice, the later one as it is now. Once all are written.
+  // The files written, each once, as they are now. Once all are written.
   std::vector<WrittenFile> takeWrittenFiles();
 
  private:
@@ -105,6 +104,9 @@ class ArticleWriters {
   bool rollBackPending_ = false;
   ExportFailures failures_;
   std::vector<WrittenFile> writtenFiles_;
+  // Replacements a roll-back kept (they are whole, and the old bytes gone), by ticket: their
+  // place in writtenFiles_, until their article is counted.
+  std::map<std::uint64_t, size_t> keptThroughRollBack_;
   std::atomic<int> done_ = 0;
   std::atomic<int> written_ = 0;
   // After the state its gate reads; before the threads that take from it.

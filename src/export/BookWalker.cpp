@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -122,18 +121,19 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   ExportRecord record;
   record.folderIds = folderIds_;
   record.files = placed_;
-  std::unordered_map<std::wstring, size_t> writtenAt;  // by path key: its place in the record
   record.files.reserve(placed_.size() + writtenFiles_.size());
-  for (const WrittenFile& file : writtenFiles_) {
-    const RecordedFile recorded{relativePath(file.path), file.stamp, file.hash};
-    const auto [at, first] = writtenAt.try_emplace(fileNameKey(file.path), record.files.size());
-    if (!first) {
-      record.files[at->second] = recorded;  // written again: as it is now
-      continue;
-    }
-    record.files.push_back(recorded);
+  // An earlier file this export set out to replace and did not is still there as it was.
+  std::unordered_set<std::wstring> notReplaced;
+  if (earlier_)
+    for (const RecordedFile& file : earlier_->beingReplaced())
+      notReplaced.insert(fileNameKey(file.path));
+  for (WrittenFile& file : writtenFiles_) {
+    record.files.push_back({relativePath(file.path), file.stamp, file.hash});
+    if (file.replaced) notReplaced.erase(fileNameKey(record.files.back().path));
     ++(file.replaced ? changes_.replaced : changes_.added);
+    file.path = std::wstring();  // a large book's paths are held once at a time
   }
+  writtenFiles_.clear();
   if (chapterListAlone_) {
     const std::wstring path = joinPath(exportFolder, L"toc.html");
     const std::optional<FileStamp> stamp = fileStampOf(path);
@@ -142,12 +142,10 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   }
   std::vector<std::wstring> directories = madeDirectories_;
   if (earlier_) {
-    // An earlier file whose replacement failed is still there as it was.
-    for (const RecordedFile& file : earlier_->beingReplaced()) {
-      const std::wstring path = joinPath(exportFolder, file.path);
-      if (!writtenAt.contains(fileNameKey(path)) && fileStampOf(path) == file.stamp)
+    for (const RecordedFile& file : earlier_->beingReplaced())
+      if (notReplaced.contains(fileNameKey(file.path)) &&
+          fileStampOf(joinPath(exportFolder, file.path)) == file.stamp)
         record.files.push_back(file);
-    }
     std::vector<RecordedFile> unused = earlier_->unused();
     if (ranToItsEnd) {
       // Files no article needs now go to the Recycle Bin; any that will not stay recorded.
