@@ -34,6 +34,11 @@ Notice info(const std::wstring& text) { return {text, L"提示", MB_ICONINFORMAT
 
 // How many items of that name the Recycle Bin holds, as the shell lists it.
 int inRecycleBin(const std::wstring& name) {
+  // COM for this look alone: the exports themselves need none.
+  struct Com {
+    Com() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~Com() { CoUninitialize(); }
+  } com;
   int found = 0;
   IShellFolder* desktopRaw = nullptr;
   if (FAILED(SHGetDesktopFolder(&desktopRaw))) return 0;
@@ -64,9 +69,6 @@ int inRecycleBin(const std::wstring& name) {
 
 class ExportUpdateTest : public ::testing::Test {
  protected:
-  ExportUpdateTest() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  ~ExportUpdateTest() override { CoUninitialize(); }
-
   // The book, with the same folders (and so the same book) every time unless told otherwise.
   void build(const std::vector<Row>& rows, const char* firstId = "f1", const char* secondId = "f2") {
     BookBuilder book(book_);
