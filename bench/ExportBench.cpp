@@ -478,6 +478,21 @@ std::vector<DecodeRow> timeDecoding(const std::vector<Book>& books, const BookSh
   return rows;
 }
 
+// The quickest of the runs that finished (negative: none did).
+double bestRun(const std::vector<double>& runs) {
+  double best = -1;
+  for (const double run : runs)
+    if (run >= 0 && (best < 0 || run < best)) best = run;
+  return best;
+}
+
+// "lowest-highest" of the ratios, "-" for none.
+std::string rangeOf(const std::vector<double>& ratios) {
+  if (ratios.empty()) return "-";
+  return figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
+         figure(*std::max_element(ratios.begin(), ratios.end()));
+}
+
 // Exporting the realistic book again into the folder of its earlier export, by the engine: the
 // same book, every article changed, and (numbered) a chapter inserted at the front of every run
 // of numbers, so that every later file takes a new name. Each against the fresh export it updates.
@@ -551,19 +566,9 @@ void printUpdates(const std::vector<UpdateRow>& rows) {
     std::vector<double> ratios;
     for (size_t r = 0; r < row.fresh.size() && r < row.update.size(); ++r)
       if (row.fresh[r] > 0 && row.update[r] > 0) ratios.push_back(row.update[r] / row.fresh[r]);
-    const auto best = [](const std::vector<double>& runs) {
-      double best = -1;
-      for (const double run : runs)
-        if (run >= 0 && (best < 0 || run < best)) best = run;
-      return best;
-    };
-    std::string range = "-";
-    if (!ratios.empty())
-      range = figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
-              figure(*std::max_element(ratios.begin(), ratios.end()));
-    std::printf("%-30s %8s %9s %7s %11s\n", row.change, figure(best(row.fresh)).c_str(),
-                figure(best(row.update)).c_str(),
-                figure(ratios.empty() ? -1 : median(ratios)).c_str(), range.c_str());
+    std::printf("%-30s %8s %9s %7s %11s\n", row.change, figure(bestRun(row.fresh)).c_str(),
+                figure(bestRun(row.update)).c_str(),
+                figure(ratios.empty() ? -1 : median(ratios)).c_str(), rangeOf(ratios).c_str());
   }
 }
 
@@ -578,19 +583,9 @@ void printDecoding(const std::vector<DecodeRow>& rows) {
     for (size_t r = 0; r < row.program.size() && r < row.sevenZip.size(); ++r)
       if (row.program[r] > 0 && row.sevenZip[r] > 0)
         ratios.push_back(row.program[r] / row.sevenZip[r]);
-    const auto best = [](const std::vector<double>& runs) {
-      double best = -1;
-      for (const double run : runs)
-        if (run >= 0 && (best < 0 || run < best)) best = run;
-      return best;
-    };
-    std::string range = "-";
-    if (!ratios.empty())
-      range = figure(*std::min_element(ratios.begin(), ratios.end())) + "-" +
-              figure(*std::max_element(ratios.begin(), ratios.end()));
     std::printf("%-22s %7.1f %9s %8s %7s %11s %12.1f\n", row.packing.c_str(), row.bookMB,
-                figure(best(row.program)).c_str(), figure(best(row.sevenZip)).c_str(),
-                figure(ratios.empty() ? -1 : median(ratios)).c_str(), range.c_str(),
+                figure(bestRun(row.program)).c_str(), figure(bestRun(row.sevenZip)).c_str(),
+                figure(ratios.empty() ? -1 : median(ratios)).c_str(), rangeOf(ratios).c_str(),
                 static_cast<double>(row.grewBy) / 1048576.0);
   }
 }

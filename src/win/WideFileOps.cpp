@@ -122,16 +122,7 @@ DirectoryMade makeDirectoryTree(std::wstring_view path) {
 
 std::vector<std::wstring> namesInDirectory(std::wstring_view directory) {
   std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  const std::wstring pattern = longPathForm(joinPath(directory, L"*"));
-  const auto find =
-      ownFindHandle(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (!find) return names;
-  do {
-    const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") names.emplace_back(name);
-  } while (FindNextFileW(find.get(), &entry));
+  for (ListedEntry& entry : listDirectory(directory)) names.push_back(std::move(entry.name));
   return names;
 }
 

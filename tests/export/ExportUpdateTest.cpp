@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,6 +138,24 @@ class ExportUpdateTest : public ::testing::Test {
   ExportOptions options_;
   ExportChanges changes_;
 };
+
+// Every file of `folder` (chapters "章<i>" of 卷一) holds its chapter's new text from `book` or
+// its old one, `oldText(i)`, and no other bytes: how many hold the new.
+int wholeOldOrNew(const std::wstring& folder, const std::vector<Row>& book,
+                  const std::function<std::string(int)>& oldText) {
+  int renewed = 0;
+  for (const auto& [path, bytes] : readTree(folder)) {
+    if (path.ends_with('/')) continue;
+    EXPECT_TRUE(path.starts_with("卷一/章")) << path;
+    if (!path.starts_with("卷一/章")) continue;
+    const int i = std::stoi(path.substr(std::string("卷一/章").size()));
+    if (bytes == book[i].text)
+      ++renewed;
+    else
+      EXPECT_EQ(bytes, oldText(i)) << path;
+  }
+  return renewed;
+}
 
 const std::vector<Row> kNovel = {
     {"f1", "序章", "序章正文"},
@@ -371,16 +390,9 @@ TEST_F(ExportUpdateTest, AStoppedUpdateIsCompletedByTheNextExport) {
   BookWalker(ui, ui.stop.get_token()).run(book_);
   ASSERT_FALSE(ui.notices.empty());
   EXPECT_NE(ui.notices.back().text.find(L"已停止导出"), std::wstring::npos);
-  int renewed = 0;
-  for (const auto& [path, bytes] : readTree(out_.path())) {
-    if (path.ends_with('/')) continue;
-    ASSERT_TRUE(path.starts_with("卷一/章")) << path;
-    const int i = std::stoi(path.substr(std::string("卷一/章").size()));
-    if (bytes == book[i].text)
-      ++renewed;
-    else
-      EXPECT_EQ(bytes, "旧" + std::string(2000 + i, 'a')) << path;
-  }
+  const int renewed = wholeOldOrNew(out_.path(), book, [](int i) {
+    return "旧" + std::string(2000 + i, 'a');
+  });
   EXPECT_GT(renewed, 0);
   EXPECT_LT(renewed, 300);
   expectRecordTrueToDisk();
@@ -416,16 +428,8 @@ TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
   build(book);
   const Notice full = exportInto(folder);
   EXPECT_TRUE(full.text.starts_with(L"完成，但有 ")) << wideToUtf8(full.text);
-  int renewed = 0;
-  for (const auto& [path, bytes] : readTree(folder)) {
-    if (path.ends_with('/')) continue;
-    ASSERT_TRUE(path.starts_with("卷一/章")) << path;
-    const int i = std::stoi(path.substr(std::string("卷一/章").size()));
-    if (bytes == book[i].text)
-      ++renewed;
-    else
-      EXPECT_EQ(bytes, text('a', i, 2000)) << path;
-  }
+  const int renewed =
+      wholeOldOrNew(folder, book, [&](int i) { return text('a', i, 2000); });
   EXPECT_GT(renewed, 0);
   EXPECT_LT(renewed, 400);
   const std::optional<ExportRecord> record = readExportRecord(folder);
