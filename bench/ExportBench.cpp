@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -253,21 +254,29 @@ std::vector<std::string> readContents(const std::wstring& database) {
   return contents;
 }
 
+// Calls `each` with 0 to count - 1 on `threads` threads that each take the next number.
+void onThreads(size_t count, int threads, const std::function<void(size_t)>& each) {
+  std::atomic<size_t> next = 0;
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) each(i);
+  };
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (auto& worker : workers) worker.join();
+}
+
+std::wstring filePath(const Book& book, size_t file) {
+  return joinPath(book.directories[book.files[file].directory], book.files[file].name);
+}
+
 // Writing the same files with their bytes already in memory, by `threads` threads that each take
 // the next file: what creating them costs alone.
 void writeBareFloor(const Book& book, const std::vector<std::string>& contents, int threads) {
   makeDirectories(book);
-  const size_t count = std::min(book.files.size(), contents.size());
-  std::atomic<size_t> next = 0;
-  const auto write = [&] {
-    for (size_t i = next++; i < count; i = next++)
-      writePlainFile(joinPath(book.directories[book.files[i].directory], book.files[i].name),
-                     contents[i].data(), static_cast<DWORD>(contents[i].size()));
-  };
-  std::vector<std::thread> writers;
-  for (int t = 1; t < threads; ++t) writers.emplace_back(write);
-  write();
-  for (auto& writer : writers) writer.join();
+  onThreads(std::min(book.files.size(), contents.size()), threads, [&](size_t i) {
+    writePlainFile(filePath(book, i), contents[i].data(), static_cast<DWORD>(contents[i].size()));
+  });
 }
 
 // Packs the book's database into `archive` with 7-Zip's `switches`.
@@ -499,7 +508,30 @@ std::string rangeOf(const std::vector<double>& ratios) {
 struct UpdateRow {
   const char* change;
   std::vector<double> fresh, update;  // seconds, by round
+  // What the file system alone makes that update cost against a fresh export: the same files
+  // replaced or moved by themselves, against writing them, by round.
+  std::vector<double> floor;
 };
+
+// Against writing the realistic book's files, what replacing each of them with other bytes, and
+// moving each to another name, costs alone: with the calls the export makes, on as many threads.
+std::pair<double, double> updateFloors(const Book& book, const std::vector<std::string>& contents,
+                                       int threads) {
+  const size_t count = std::min(book.files.size(), contents.size());
+  double start = seconds();
+  writeBareFloor(book, contents, threads);
+  const double writing = seconds() - start;
+  start = seconds();
+  onThreads(count, threads, [&](size_t i) { replaceFile(filePath(book, i), contents[i] + "。"); });
+  const double replacing = seconds() - start;
+  start = seconds();
+  onThreads(count, threads, [&](size_t i) {
+    moveFile(filePath(book, i), joinPath(book.directories[book.files[i].directory],
+                                         L"1. " + book.files[i].name), false);
+  });
+  const double moving = seconds() - start;
+  return {replacing / writing, moving / writing};
+}
 
 // A copy of `book` at `copy` with `sql` run on it.
 bool bookVariant(const std::wstring& book, const std::wstring& copy, const char* sql) {
@@ -514,9 +546,9 @@ bool bookVariant(const std::wstring& book, const std::wstring& copy, const char*
 std::vector<UpdateRow> timeUpdates(const std::vector<Book>& books, const BookShape* shapes,
                                    const std::wstring& out, int rounds, DWORD choosingMs,
                                    int writers) {
-  std::vector<UpdateRow> rows = {{"unchanged", {}, {}},
-                                 {"every article changed", {}, {}},
-                                 {"chapters inserted, numbered", {}, {}}};
+  std::vector<UpdateRow> rows = {{"unchanged", {}, {}, {}},
+                                 {"every article changed", {}, {}, {}},
+                                 {"chapters inserted, numbered", {}, {}, {}}};
   for (size_t b = 0; b < books.size(); ++b) {
     if (!shapes[b].realistic) continue;
     const std::wstring& book = books[b].path;
@@ -531,6 +563,7 @@ std::vector<UpdateRow> timeUpdates(const std::vector<Book>& books, const BookSha
       std::printf("the book's variants could not be made\n");
       return {};
     }
+    const std::vector<std::string> contents = readContents(book);
     const auto exportInto = [&](const std::wstring& database, bool numbered) {
       BenchUi ui(out, choosingMs, {false, numbered});
       BookWalker(ui, {}, writers).run(database);
@@ -548,6 +581,11 @@ std::vector<UpdateRow> timeUpdates(const std::vector<Book>& books, const BookSha
       createDirectoryTree(out);
       rows[2].fresh.push_back(exportInto(book, true));
       rows[2].update.push_back(exportInto(inserted, true));
+      removeDirectoryTree(out);
+      createDirectoryTree(out);
+      const auto [replacing, moving] = updateFloors(books[b], contents, writers);
+      rows[1].floor.push_back(replacing);
+      rows[2].floor.push_back(moving);
     }
     removeDirectoryTree(out);
     DeleteFileW(changed.c_str());
@@ -559,16 +597,17 @@ std::vector<UpdateRow> timeUpdates(const std::vector<Book>& books, const BookSha
 void printUpdates(const std::vector<UpdateRow>& rows) {
   std::printf(
       "exporting the realistic book again into its earlier export (engine): seconds are the best "
-      "of the rounds, the ratio the median of the rounds' (update / fresh)\n%-30s %8s %9s %7s "
-      "%11s\n",
-      "change", "fresh s", "update s", "ratio", "range");
+      "of the rounds, the ratio the median of the rounds' (update / fresh); floor: the same files "
+      "replaced or moved alone, against writing them\n%-30s %8s %9s %7s %11s %7s\n",
+      "change", "fresh s", "update s", "ratio", "range", "floor");
   for (const UpdateRow& row : rows) {
     std::vector<double> ratios;
     for (size_t r = 0; r < row.fresh.size() && r < row.update.size(); ++r)
       if (row.fresh[r] > 0 && row.update[r] > 0) ratios.push_back(row.update[r] / row.fresh[r]);
-    std::printf("%-30s %8s %9s %7s %11s\n", row.change, figure(bestRun(row.fresh)).c_str(),
+    std::printf("%-30s %8s %9s %7s %11s %7s\n", row.change, figure(bestRun(row.fresh)).c_str(),
                 figure(bestRun(row.update)).c_str(),
-                figure(ratios.empty() ? -1 : median(ratios)).c_str(), rangeOf(ratios).c_str());
+                figure(ratios.empty() ? -1 : median(ratios)).c_str(), rangeOf(ratios).c_str(),
+                figure(row.floor.empty() ? -1 : median(row.floor)).c_str());
   }
 }
 

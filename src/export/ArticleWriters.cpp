@@ -64,7 +64,7 @@ ExportFailures ArticleWriters::failures() {
 
 bool ArticleWriters::mayTake(const Queued& first) const {
   if (rollBackPending_) return false;
-  if (taken_.empty()) return true;
+  if (writing_ == 0) return true;
   if (oneAtATime_) return false;
   return takenBytes_ + first.article.content.size() <= kTakenBytes;
 }
@@ -75,11 +75,27 @@ std::vector<WrittenFile> ArticleWriters::takeWrittenFiles() {
   return files;
 }
 
+std::vector<size_t> ArticleWriters::takeNotMoved() {
+  std::vector<size_t> files;
+  queue_.update([&](Queue::Held&) { files = std::move(notMoved_); });
+  return files;
+}
+
 ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstring& path,
-                                              FileStamp& stamp) {
+                                              FileStamp& stamp, bool& moved) {
   for (;;) {
     path = joinPath(article.directory,
                     articleFileName(article.base, article.suffix, article.extension));
+    if (article.move) {
+      if (moveFile(article.move->from, path, article.replaces)) {
+        stamp = article.move->stamp;
+        moved = true;
+        return Outcome::Written;
+      }
+      queue_.update([&](Queue::Held&) { notMoved_.push_back(article.move->earlierFile); });
+      article.move.reset();
+      continue;
+    }
     switch (article.replaces ? replaceFile(path, article.content, &stamp)
                              : writeNewFile(path, article.content, &stamp)) {
       case NewFileResult::Written:
@@ -106,14 +122,16 @@ void ArticleWriters::writeQueued() {
   while (std::optional<Queued> queued = queue_.take(onTaken)) {
     std::wstring path;
     FileStamp stamp;
+    bool moved = false;
     if (!queued->article.hash) queued->article.hash = hashOf(queued->article.content);
-    const Outcome outcome = write(queued->article, path, stamp);
+    const Outcome outcome = write(queued->article, path, stamp, moved);
     queue_.update([&](Queue::Held& queue) {
       Taken& taken = taken_[queued->ticket];
       taken.article = std::move(queued->article);
       taken.outcome = outcome;
       taken.path = std::move(path);
       taken.stamp = stamp;
+      taken.moved = moved;
       --writing_;
       if (outcome == Outcome::NoRoom && !oneAtATime_) {
         oneAtATime_ = true;
@@ -135,7 +153,7 @@ void ArticleWriters::countFinished() {
     if (taken.outcome == Outcome::Written) {
       ++written_;
       WrittenFile file{std::move(taken.path), taken.stamp, *taken.article.hash,
-                       taken.article.replaces};
+                       taken.article.replaces, taken.moved};
       if (const auto kept = keptThroughRollBack_.find(first->first);
           kept != keptThroughRollBack_.end()) {
         writtenFiles_[kept->second] = std::move(file);  // as it is now
@@ -161,20 +179,24 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
   countFinished();  // everything before it is final
   for (auto last = taken_.rbegin(); last != taken_.rend(); ++last) {
     Taken& taken = last->second;
-    // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
-    // listed as written, and is replaced again when its article's turn comes.
     if (taken.outcome == Outcome::Written) {
+      // A move took no room, and a single writer would have made it too: it stands, and is
+      // counted in its turn.
+      if (taken.moved) continue;
+      // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
+      // listed as written, and is replaced again when its article's turn comes.
       if (taken.article.replaces) {
         keptThroughRollBack_.try_emplace(last->first, writtenFiles_.size());
         writtenFiles_.push_back({taken.path, taken.stamp, *taken.article.hash, true});
-      }
-      else
+      } else {
         DeleteFileW(longPathForm(taken.path).c_str());
+      }
     }
     const size_t size = taken.article.content.size();
     queue.putBack({last->first, std::move(taken.article)}, size);
   }
-  taken_.clear();
+  std::erase_if(taken_, [](const auto& entry) { return !entry.second.moved; });
   takenBytes_ = 0;
+  for (const auto& [ticket, taken] : taken_) takenBytes_ += taken.article.content.size();
   rollBackPending_ = false;
 }

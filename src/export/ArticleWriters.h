@@ -20,6 +20,14 @@
 #include "export/PlannedNames.h"
 #include "win/HandOverQueue.h"
 
+// An earlier export's file that has an article's bytes: moved to the article's name rather than
+// written again.
+struct EarlierFileMove {
+  std::wstring from;  // a full path
+  FileStamp stamp;    // as recorded: a move keeps the file's time
+  size_t earlierFile = 0;  // its place in the earlier export's record
+};
+
 struct PlannedArticle {
   std::wstring directory;
   std::wstring base;            // the file name before its suffix and extension
@@ -30,6 +38,8 @@ struct PlannedArticle {
   std::string utf8Title;    // how a failure names it
   bool replaces = false;    // its name holds an earlier export's file, replaced as a whole
   std::optional<ContentHash> hash;  // of `content`, when the walk needed it
+  // Moved rather than written; should the move fail, written as any other.
+  std::optional<EarlierFileMove> move;
 };
 
 // A file the writers wrote, as the export's record lists it.
@@ -38,6 +48,7 @@ struct WrittenFile {
   FileStamp stamp;
   ContentHash hash;
   bool replaced = false;  // it took the place of an earlier export's file
+  bool moved = false;     // an earlier export's file moved here
 };
 
 class ArticleWriters {
@@ -67,6 +78,9 @@ class ArticleWriters {
   ExportFailures failures();
   // The files written, each once, as they are now. Once all are written.
   std::vector<WrittenFile> takeWrittenFiles();
+  // The earlier files whose planned move failed (their articles were written instead), by
+  // their place in the earlier export's record. Once all are written.
+  std::vector<size_t> takeNotMoved();
 
  private:
   struct Queued {
@@ -81,12 +95,13 @@ class ArticleWriters {
     Outcome outcome = Outcome::Writing;
     std::wstring path;  // where it was written
     FileStamp stamp;
+    bool moved = false;
   };
 
   void writeQueued();
   // Writes `article` under its claimed name, or another the planned names give when that one
   // was taken meanwhile; its suffix is then the one it was written with.
-  Outcome write(PlannedArticle& article, std::wstring& path, FileStamp& stamp);
+  Outcome write(PlannedArticle& article, std::wstring& path, FileStamp& stamp, bool& moved);
   // With the queue's lock held.
   bool mayTake(const Queued& first) const;
   void countFinished();
@@ -104,6 +119,7 @@ class ArticleWriters {
   bool rollBackPending_ = false;
   ExportFailures failures_;
   std::vector<WrittenFile> writtenFiles_;
+  std::vector<size_t> notMoved_;
   // Replacements a roll-back kept (they are whole, and the old bytes gone), by ticket: their
   // place in writtenFiles_, until their article is counted.
   std::map<std::uint64_t, size_t> keptThroughRollBack_;

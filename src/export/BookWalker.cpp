@@ -106,6 +106,7 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   recordWriter_.reset();
   plannedKeys_.clear();
   placed_.clear();
+  movingFrom_.clear();
   writtenFiles_.clear();
   madeDirectories_.clear();
   usedDirectories_.clear();
@@ -130,7 +131,7 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
   for (WrittenFile& file : writtenFiles_) {
     record.files.push_back({relativePath(file.path), file.stamp, file.hash});
     if (file.replaced) notReplaced.erase(fileNameKey(record.files.back().path));
-    ++(file.replaced ? changes_.replaced : changes_.added);
+    ++(file.moved ? changes_.moved : file.replaced ? changes_.replaced : changes_.added);
     file.path = std::wstring();  // a large book's paths are held once at a time
   }
   writtenFiles_.clear();
@@ -273,6 +274,7 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
     written_ = writers.written() + static_cast<int>(placed_.size());
     done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
     writtenFiles_ = writers.takeWrittenFiles();
+    for (const size_t file : writers.takeNotMoved()) earlier_->moveFailed(file);
     if (!error && !stopped_) showProgress(writers);
     failures_.merge(writers.failures());
   }
@@ -306,7 +308,10 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
                                                     ChapterList& chapterList) {
   // Until every file planned so far is written: what the disk shows is then what a single
   // writer would have left.
-  const auto settle = [&] { writers.finish(); };
+  const auto settle = [&] {
+    writers.finish();
+    movingFrom_.clear();
+  };
   for (size_t f = 0; f < folders.size(); ++f) {
     const BookFolder& folder = folders[f];
     const std::wstring& folderDirectory = directories[f].path;
@@ -347,7 +352,8 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         directory = joinPath(folderDirectory, name);
         // A file of that name may still be on its way: a single writer would have written it,
         // and the directory would then fail.
-        if (names.plannedFile(folderDirectory, name)) settle();
+        if (names.plannedFile(folderDirectory, name) || movingFrom_.contains(fileNameKey(directory)))
+          settle();
         const DirectoryMade made = makeDirectoryTree(directory);
         if (made == DirectoryMade::Failed) {
           note(row.utf8Title);
@@ -377,7 +383,10 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         std::wstring path;
         if (earlier_) {
           path = joinPath(directory, articleFileName(base, suffix, extension));
-          plannedKeys_.insert(fileNameKey(path));
+          std::wstring key = fileNameKey(path);
+          // A file still to be moved away from here is gone first.
+          if (movingFrom_.contains(key)) settle();
+          plannedKeys_.insert(std::move(key));
         }
         for (const std::wstring& name : passedOver) {
           // Not a file this export wrote in a directory two of the book's folders share.
@@ -385,24 +394,31 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
           if (!plannedKeys_.contains(fileNameKey(other))) kept(relativePath(other));
         }
         // An update needs the hash now; otherwise the writers take it, off the walk's thread.
-        std::optional<ContentHash> hash;
-        if (earlier_) hash = hashOf(row.content);
-        PlannedArticle article{directory,    std::move(base),         extension, suffix,
-                               std::move(row.content), nextOrder_++, std::move(row.utf8Title),
-                               false,        hash};
+        PlannedArticle article;
+        article.directory = directory;
+        article.base = std::move(base);
+        article.extension = extension;
+        article.suffix = suffix;
+        article.content = std::move(row.content);
+        article.failureOrder = nextOrder_++;
+        article.utf8Title = std::move(row.utf8Title);
+        if (earlier_) article.hash = hashOf(article.content);
         if (earlier_) {
-          RecordedFile placed;
-          switch (earlier_->place(path, article.content.size(), *article.hash, placed)) {
+          EarlierExport::Placement placement =
+              earlier_->place(path, article.content.size(), *article.hash);
+          switch (placement.placing) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;
-              placed_.push_back(std::move(placed));
+              placed_.push_back(std::move(placement.file));
               showProgress(writers);
               continue;
-            case EarlierExport::Placing::Moved:
-              ++changes_.moved;
-              placed_.push_back(std::move(placed));
-              showProgress(writers);
-              continue;
+            case EarlierExport::Placing::Move: {
+              std::wstring from = joinPath(exportFolder_, placement.file.path);
+              movingFrom_.insert(fileNameKey(from));
+              article.move = {std::move(from), placement.file.stamp, placement.earlierFile};
+              article.replaces = placement.overEarlier;
+              break;
+            }
             case EarlierExport::Placing::Replace:
               article.replaces = true;
               break;

@@ -86,37 +86,39 @@ const EarlierExport::Files* EarlierExport::filesIn(const std::wstring& directory
   return found == byDirectory_.end() ? nullptr : &found->second;
 }
 
-EarlierExport::Placing EarlierExport::place(const std::wstring& path, std::uint64_t size,
-                                            const ContentHash& hash, RecordedFile& placed) {
+EarlierExport::Placement EarlierExport::place(const std::wstring& path, std::uint64_t size,
+                                              const ContentHash& hash) {
   const std::wstring relative = relativePath(path);
   const size_t* here = entryAt(fileNameKey(relative));
   const bool earlierHere = here && states_[*here] == State::Unchanged;
   if (earlierHere && record_.files[*here].stamp.size == size &&
       record_.files[*here].hash == hash) {
     states_[*here] = State::Used;
-    placed = record_.files[*here];
-    return Placing::Unchanged;
+    return {Placing::Unchanged, record_.files[*here]};
   }
   const auto [first, last] = bySize_.equal_range(size);
   for (auto candidate = first; candidate != last; ++candidate) {
     const size_t f = candidate->second;
     if (states_[f] != State::Unchanged || record_.files[f].hash != hash) continue;
-    if (!moveFile(joinPath(exportFolder_, record_.files[f].path), path, earlierHere))
-      break;  // written instead
     // Gone from where it was, for a directory not listed for the export yet.
     const std::wstring& from = record_.files[f].path;
     if (const auto listing = listings_.find(fileNameKey(directoryOf(from)));
         listing != listings_.end())
       listing->second.erase(fileNameKey(nameOf(from)));
     states_[f] = State::Used;
-    if (earlierHere) states_[*here] = State::Used;
-    placed = {relative, record_.files[f].stamp, hash};
-    return Placing::Moved;
+    // Should the move fail, the file here is replaced by a write, or stays as it was.
+    if (earlierHere) states_[*here] = State::Replacing;
+    return {Placing::Move, record_.files[f], f, earlierHere};
   }
-  if (!earlierHere) return Placing::New;
-  states_[*here] = State::Replacing;
-  return Placing::Replace;
+  Placement placement;
+  if (earlierHere) {
+    states_[*here] = State::Replacing;
+    placement.placing = Placing::Replace;
+  }
+  return placement;
 }
+
+void EarlierExport::moveFailed(size_t earlierFile) { states_[earlierFile] = State::Unchanged; }
 
 bool EarlierExport::takeChapterList() {
   const size_t* toc = entryAt(fileNameKey(L"toc.html"));

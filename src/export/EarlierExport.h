@@ -32,13 +32,22 @@ class EarlierExport {
   // What becomes of the planned file at `path` (a full path) with `size` bytes hashing to `hash`.
   enum class Placing {
     Unchanged,  // the earlier export's file there has those bytes: left as it is
-    Moved,      // an earlier file elsewhere had them and was moved there
+    Move,       // an earlier file elsewhere has them: to be moved there
     Replace,    // an earlier file there has other bytes: to be replaced
     New,        // nothing of the earlier export there
   };
-  // For Unchanged and Moved, `placed` is the file now at `path`.
-  Placing place(const std::wstring& path, std::uint64_t size, const ContentHash& hash,
-                RecordedFile& placed);
+  struct Placement {
+    Placing placing = Placing::New;
+    // Unchanged: the file at `path`. Move: the file to move there, from the export folder.
+    RecordedFile file;
+    size_t earlierFile = 0;  // Move: its place in the record, for moveFailed()
+    // Move: an earlier file at `path` with other bytes goes, replaced by the one moved there.
+    bool overEarlier = false;
+  };
+  Placement place(const std::wstring& path, std::uint64_t size, const ContentHash& hash);
+  // The move that place() planned from `earlierFile` did not happen: that file is still where it
+  // was, as the earlier export wrote it.
+  void moveFailed(size_t earlierFile);
   // Whether toc.html is unchanged: this export then replaces it.
   bool takeChapterList();
 

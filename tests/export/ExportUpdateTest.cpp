@@ -118,17 +118,18 @@ class ExportUpdateTest : public ::testing::Test {
   }
 
   // Every file the record lists is on the disk as the record says.
-  void expectRecordTrueToDisk() const {
-    const std::optional<ExportRecord> record = readExportRecord(out_.path());
+  void expectRecordTrueToDisk() const { expectRecordTrueTo(out_.path()); }
+  static void expectRecordTrueTo(const std::wstring& folder) {
+    const std::optional<ExportRecord> record = readExportRecord(folder);
     ASSERT_TRUE(record);
     for (const RecordedFile& file : record->files) {
       SCOPED_TRACE(wideToUtf8(file.path));
-      const std::wstring path = joinPath(out_.path(), file.path);
+      const std::wstring path = joinPath(folder, file.path);
       EXPECT_EQ(fileStampOf(path), file.stamp);
       EXPECT_EQ(hashOfFile(path), file.hash);
     }
     for (const std::wstring& directory : record->directories)
-      EXPECT_TRUE(isDirectoryWide(joinPath(out_.path(), directory))) << wideToUtf8(directory);
+      EXPECT_TRUE(isDirectoryWide(joinPath(folder, directory))) << wideToUtf8(directory);
   }
 
   PrivateTempDirectory temp_;
@@ -213,6 +214,16 @@ TEST_F(ExportUpdateTest, AnExportAgainChangesOnlyWhatChanged) {
        L"完成：新增 1 篇，改名或移动 3 篇，未变 1 篇。",
        {"卷二/1. 尾声.txt"},
        {}},
+      // The second article's file is moved to the first's name; the first's bytes are written
+      // under the second's name only once that move is done.
+      {"two articles' texts swapped", false,
+       {{"f1", "序章", "第一章正文"},
+        {"f1", "第一章", "序章正文"},
+        {"f1", "第二章", "第二章正文"},
+        {"f2", "尾声", "尾声正文"}},
+       L"完成：新增 1 篇，改名或移动 1 篇，未变 2 篇。",
+       {"卷一/第二章.txt", "卷二/尾声.txt"},
+       {}},
       {"an article deleted", false,
        {{"f1", "序章", "序章正文"}, {"f1", "第二章", "第二章正文"}, {"f2", "尾声", "尾声正文"}},
        L"完成：未变 3 篇；1 个旧文件已移入回收站。",
@@ -251,6 +262,31 @@ TEST_F(ExportUpdateTest, AnExportAgainChangesOnlyWhatChanged) {
     }
     expectRecordTrueToDisk();
   }
+}
+
+// A file that cannot be moved (another program holds it open) is written again instead, and
+// stays where it was; the next export, once it is let go, recycles it.
+TEST_F(ExportUpdateTest, AFileThatCannotBeMovedIsWrittenInstead) {
+  options_.numberFileNames = true;
+  build(kNovel);
+  exportAgain();
+  const std::wstring held = out_ / L"卷一\\1. 序章.txt";
+  std::vector<Row> book = kNovel;
+  book.insert(book.begin(), {"f1", "楔子", "楔子正文"});
+  build(book);
+  {
+    const UniqueHandle open = ownFileHandle(
+        CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(exportAgain(), info(L"完成：新增 2 篇，改名或移动 2 篇，未变 1 篇。"));
+    const Tree tree = readTree(out_.path());
+    EXPECT_EQ(tree.at("卷一/2. 序章.txt"), "序章正文");
+    EXPECT_EQ(tree.at("卷一/1. 序章.txt"), "序章正文");
+    expectRecordTrueToDisk();
+  }
+  EXPECT_EQ(exportAgain(), info(L"完成：未变 5 篇；1 个旧文件已移入回收站。"));
+  EXPECT_EQ(readTree(out_.path()), freshTree());
+  expectRecordTrueToDisk();
 }
 
 // A file whose time alone changed (touched, or copied back from a backup) is still the earlier
@@ -435,10 +471,7 @@ TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
   const std::optional<ExportRecord> record = readExportRecord(folder);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->files.size(), 400u);
-  for (const RecordedFile& file : record->files) {
-    EXPECT_EQ(fileStampOf(joinPath(folder, file.path)), file.stamp) << wideToUtf8(file.path);
-    EXPECT_EQ(hashOfFile(joinPath(folder, file.path)), file.hash) << wideToUtf8(file.path);
-  }
+  expectRecordTrueTo(folder);
 
   DeleteFileW(filler.c_str());
   const Notice completed = exportInto(folder);
@@ -447,6 +480,51 @@ TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
   const Tree tree = readTree(folder);
   removeDirectoryTree(folder);
   EXPECT_EQ(tree, freshTree());
+}
+
+// Moves take no room: on a disk that one large article fills part-way through an update that
+// renames every file, the files the other writer moved meanwhile stay moved, every file is whole,
+// and the next export completes the update.
+TEST_F(ExportUpdateTest, MovesOnADiskThatFillsStayAndTheNextExportCompletes) {
+  ULARGE_INTEGER free{};
+  if (!GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) || free.QuadPart > (64u << 20))
+    GTEST_SKIP() << "no small disk at W:";
+  const std::wstring folder = L"W:\\改名";
+  removeDirectoryTree(folder);
+  createDirectoryTree(folder);
+  options_.numberFileNames = true;
+  const auto text = [](int i) { return std::to_string(i) + std::string(2000, 'a'); };
+  std::vector<Row> book;
+  for (int i = 0; i < 300; ++i) book.push_back({"f1", "章" + std::to_string(i), text(i)});
+  build(book);
+  EXPECT_EQ(exportInto(folder), info(L"完成。"));
+  // A chapter at the front renumbers every file; one chapter grows past the room left, and
+  // takes a while to find that out.
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr));
+  book[100].text = std::string(free.QuadPart + (1u << 20), 'b');
+  book.insert(book.begin(), {"f1", "楔子", "楔子正文"});
+  build(book);
+  EXPECT_EQ(exportInto(folder).text,
+            L"完成，但有 1 项未能写出：\r\n章100\r\n"
+            L"其余已更新：新增 1 篇，改名或移动 299 篇，未变 0 篇；1 个旧文件已移入回收站。");
+  int moved = 0;
+  for (const auto& [path, bytes] : readTree(folder)) {
+    const size_t chapter = path.find(". 章");
+    if (chapter == std::string::npos) continue;
+    const int i = std::stoi(path.substr(chapter + std::string(". 章").size()));
+    EXPECT_EQ(path, "卷一/" + std::to_string(i + 2) + ". 章" + std::to_string(i) + ".txt");
+    EXPECT_EQ(bytes, text(i)) << path;
+    ++moved;
+  }
+  EXPECT_EQ(moved, 299);
+  expectRecordTrueTo(folder);
+
+  book[101].text = text(100);
+  build(book);
+  EXPECT_EQ(exportInto(folder), info(L"完成：新增 1 篇，未变 300 篇。"));
+  const Tree completed = readTree(folder);
+  removeDirectoryTree(folder);
+  EXPECT_EQ(completed, freshTree());
 }
 
 }  // namespace
