@@ -24,8 +24,10 @@ int ArticleWriters::defaultCount() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
 }
 
-ArticleWriters::ArticleWriters(int count, PlannedNames& names, std::stop_token stop)
+ArticleWriters::ArticleWriters(int count, PlannedNames& names, ExportRecordWriter& record,
+                               std::stop_token stop)
     : names_(names),
+      record_(record),
       queue_({kQueuedArticles, kQueuedBytes}, std::move(stop),
              [this](const Queued& first) { return mayTake(first); }) {
   for (int i = 0; i < std::max(count, 1); ++i) threads_.emplace_back([this] { writeQueued(); });
@@ -69,16 +71,10 @@ bool ArticleWriters::mayTake(const Queued& first) const {
   return takenBytes_ + first.article.content.size() <= kTakenBytes;
 }
 
-std::vector<WrittenFile> ArticleWriters::takeWrittenFiles() {
-  std::vector<WrittenFile> files;
-  queue_.update([&](Queue::Held&) { files = std::move(writtenFiles_); });
-  return files;
-}
-
-std::vector<size_t> ArticleWriters::takeNotMoved() {
-  std::vector<size_t> files;
-  queue_.update([&](Queue::Held&) { files = std::move(notMoved_); });
-  return files;
+ArticleWriters::Changes ArticleWriters::takeChanges() {
+  Changes changes;
+  queue_.update([&](Queue::Held&) { changes = std::move(changes_); });
+  return changes;
 }
 
 ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstring& path,
@@ -87,12 +83,12 @@ ArticleWriters::Outcome ArticleWriters::write(PlannedArticle& article, std::wstr
     path = joinPath(article.directory,
                     articleFileName(article.base, article.suffix, article.extension));
     if (article.move) {
-      if (moveFile(article.move->from, path, article.replaces)) {
+      if (moveFile(article.move->from, path, article.replaces.has_value())) {
         stamp = article.move->stamp;
         moved = true;
         return Outcome::Written;
       }
-      queue_.update([&](Queue::Held&) { notMoved_.push_back(article.move->earlierFile); });
+      queue_.update([&](Queue::Held&) { changes_.notMoved.push_back(article.move->earlierFile); });
       article.move.reset();
       continue;
     }
@@ -150,20 +146,20 @@ void ArticleWriters::countFinished() {
     // Before a roll-back, an article that found no room is not final.
     if (taken.outcome == Outcome::Writing || (rollBackPending_ && taken.outcome == Outcome::NoRoom))
       return;
+    const auto kept = keptThroughRollBack_.find(first->first);
+    const PlannedArticle& article = taken.article;
     if (taken.outcome == Outcome::Written) {
       ++written_;
-      WrittenFile file{std::move(taken.path), taken.stamp, *taken.article.hash,
-                       taken.article.replaces, taken.moved};
-      if (const auto kept = keptThroughRollBack_.find(first->first);
-          kept != keptThroughRollBack_.end()) {
-        writtenFiles_[kept->second] = std::move(file);  // as it is now
-        keptThroughRollBack_.erase(kept);
-      } else {
-        writtenFiles_.push_back(std::move(file));
-      }
+      record_.addFile(taken.path, taken.stamp, *article.hash);
+      ++(taken.moved ? changes_.moved : article.replaces ? changes_.replaced : changes_.added);
     } else {
-      failures_.addName(taken.article.failureOrder, taken.article.utf8Title);
+      failures_.addName(article.failureOrder, article.utf8Title);
+      if (kept != keptThroughRollBack_.end())
+        record_.addFile(kept->second.path, kept->second.stamp, kept->second.hash);
     }
+    if (article.replaces && (taken.outcome == Outcome::Written || kept != keptThroughRollBack_.end()))
+      changes_.replacedEarlier.push_back(*article.replaces);
+    if (kept != keptThroughRollBack_.end()) keptThroughRollBack_.erase(kept);
     ++done_;
     takenBytes_ -= taken.article.content.size();
     taken_.erase(first);
@@ -184,10 +180,10 @@ void ArticleWriters::rollBackToFirstNoRoom(Queue::Held& queue) {
       // counted in its turn.
       if (taken.moved) continue;
       // A file that replaced an earlier export's is whole, and its old bytes are gone: it stays,
-      // listed as written, and is replaced again when its article's turn comes.
+      // and is replaced again when its article's turn comes.
       if (taken.article.replaces) {
-        keptThroughRollBack_.try_emplace(last->first, writtenFiles_.size());
-        writtenFiles_.push_back({taken.path, taken.stamp, *taken.article.hash, true});
+        keptThroughRollBack_.insert_or_assign(
+            last->first, KeptFile{taken.path, taken.stamp, *taken.article.hash});
       } else {
         DeleteFileW(longPathForm(taken.path).c_str());
       }

@@ -36,19 +36,12 @@ struct PlannedArticle {
   std::string content;
   size_t failureOrder = 0;  // its place among the export's failures
   std::string utf8Title;    // how a failure names it
-  bool replaces = false;    // its name holds an earlier export's file, replaced as a whole
+  // Its name holds an earlier export's file (its place in that export's record), replaced as a
+  // whole.
+  std::optional<size_t> replaces;
   std::optional<ContentHash> hash;  // of `content`, when the walk needed it
   // Moved rather than written; should the move fail, written as any other.
   std::optional<EarlierFileMove> move;
-};
-
-// A file the writers wrote, as the export's record lists it.
-struct WrittenFile {
-  std::wstring path;
-  FileStamp stamp;
-  ContentHash hash;
-  bool replaced = false;  // it took the place of an earlier export's file
-  bool moved = false;     // an earlier export's file moved here
 };
 
 class ArticleWriters {
@@ -56,9 +49,10 @@ class ArticleWriters {
   // As many writers as suit this machine: one per processor, at least 2 and at most 4.
   static int defaultCount();
 
-  // `count` threads write what is queued under the names claimed in `names`, which outlives
-  // them. A stop ends a wait in add(); what was queued is still written.
-  ArticleWriters(int count, PlannedNames& names, std::stop_token stop);
+  // `count` threads write what is queued under the names claimed in `names`, and list each file
+  // in `record` once it is final; both outlive them. A stop ends a wait in add(); what was
+  // queued is still written.
+  ArticleWriters(int count, PlannedNames& names, ExportRecordWriter& record, std::stop_token stop);
   // Writes whatever is still queued, then ends the threads.
   ~ArticleWriters();
   ArticleWriters(const ArticleWriters&) = delete;
@@ -76,11 +70,17 @@ class ArticleWriters {
   int written() const { return written_; }
   // The articles that could not be written, in the order queued.
   ExportFailures failures();
-  // The files written, each once, as they are now. Once all are written.
-  std::vector<WrittenFile> takeWrittenFiles();
-  // The earlier files whose planned move failed (their articles were written instead), by
-  // their place in the earlier export's record. Once all are written.
-  std::vector<size_t> takeNotMoved();
+  // Once all are written: how many files were new, replaced an earlier export's, or were an
+  // earlier export's moved; and, by their place in that export's record, the earlier files
+  // replaced, and those whose planned move failed (their articles were written instead).
+  struct Changes {
+    int added = 0;
+    int replaced = 0;
+    int moved = 0;
+    std::vector<size_t> replacedEarlier;
+    std::vector<size_t> notMoved;
+  };
+  Changes takeChanges();
 
  private:
   struct Queued {
@@ -97,6 +97,12 @@ class ArticleWriters {
     FileStamp stamp;
     bool moved = false;
   };
+  // A replacement a roll-back kept: it is whole, and the old bytes are gone.
+  struct KeptFile {
+    std::wstring path;
+    FileStamp stamp;
+    ContentHash hash;
+  };
 
   void writeQueued();
   // Writes `article` under its claimed name, or another the planned names give when that one
@@ -108,6 +114,7 @@ class ArticleWriters {
   void rollBackToFirstNoRoom(Queue::Held& queue);
 
   PlannedNames& names_;
+  ExportRecordWriter& record_;
   std::uint64_t nextTicket_ = 0;  // the walk's alone
   // The members from here to failures_ are touched only with the queue's lock held.
   std::map<std::uint64_t, Taken> taken_;  // by ticket
@@ -118,11 +125,10 @@ class ArticleWriters {
   bool oneAtATime_ = false;
   bool rollBackPending_ = false;
   ExportFailures failures_;
-  std::vector<WrittenFile> writtenFiles_;
-  std::vector<size_t> notMoved_;
-  // Replacements a roll-back kept (they are whole, and the old bytes gone), by ticket: their
-  // place in writtenFiles_, until their article is counted.
-  std::map<std::uint64_t, size_t> keptThroughRollBack_;
+  Changes changes_;
+  // Replacements a roll-back kept, by ticket, until their article is counted: listed as they are
+  // should it fail the second time.
+  std::map<std::uint64_t, KeptFile> keptThroughRollBack_;
   std::atomic<int> done_ = 0;
   std::atomic<int> written_ = 0;
   // After the state its gate reads; before the threads that take from it.

@@ -71,7 +71,7 @@ void BookWalker::waitForUnpacking(const BookRowStream& rows) {
 }
 
 void BookWalker::showProgress(const ArticleWriters& writers) {
-  const int done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
+  const int done = writers.done() + unwritable_ + changes_.unchanged;
   ui_.showProgress(done, std::max(done, total_));
 }
 
@@ -105,9 +105,7 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   earlier_.reset();
   recordWriter_.reset();
   plannedKeys_.clear();
-  placed_.clear();
   movingFrom_.clear();
-  writtenFiles_.clear();
   madeDirectories_.clear();
   usedDirectories_.clear();
   keptKeys_.clear();
@@ -119,34 +117,18 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
 }
 
 void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) {
-  ExportRecord record;
-  record.folderIds = folderIds_;
-  record.files = placed_;
-  record.files.reserve(placed_.size() + writtenFiles_.size());
-  // An earlier file this export set out to replace and did not is still there as it was.
-  std::unordered_set<std::wstring> notReplaced;
-  if (earlier_)
-    for (const RecordedFile& file : earlier_->beingReplaced())
-      notReplaced.insert(fileNameKey(file.path));
-  for (WrittenFile& file : writtenFiles_) {
-    record.files.push_back({relativePath(file.path), file.stamp, file.hash});
-    if (file.replaced) notReplaced.erase(fileNameKey(record.files.back().path));
-    ++(file.moved ? changes_.moved : file.replaced ? changes_.replaced : changes_.added);
-    file.path = std::wstring();  // a large book's paths are held once at a time
-  }
-  writtenFiles_.clear();
   if (chapterListAlone_) {
     const std::wstring path = joinPath(exportFolder, L"toc.html");
     const std::optional<FileStamp> stamp = fileStampOf(path);
     const std::optional<ContentHash> hash = hashOfFile(path);
-    if (stamp && hash) record.files.push_back({L"toc.html", *stamp, *hash});
+    if (stamp && hash) recordWriter_->addFile(path, *stamp, *hash);
   }
   std::vector<std::wstring> directories = madeDirectories_;
   if (earlier_) {
-    for (const RecordedFile& file : earlier_->beingReplaced())
-      if (notReplaced.contains(fileNameKey(file.path)) &&
-          fileStampOf(joinPath(exportFolder, file.path)) == file.stamp)
-        record.files.push_back(file);
+    // An earlier file this export set out to replace and did not is still there as it was.
+    for (const RecordedFile& file : earlier_->notReplaced())
+      if (fileStampOf(joinPath(exportFolder, file.path)) == file.stamp)
+        recordWriter_->addFile(file);
     std::vector<RecordedFile> unused = earlier_->unused();
     if (ranToItsEnd) {
       // Files no article needs now go to the Recycle Bin; any that will not stay recorded.
@@ -169,16 +151,17 @@ void BookWalker::keepRecord(const std::wstring& exportFolder, bool ranToItsEnd) 
       for (const std::wstring& directory : unusedDirectories)
         RemoveDirectoryW(longPathForm(joinPath(exportFolder, directory)).c_str());
     }
-    record.files.insert(record.files.end(), unused.begin(), unused.end());
+    for (const RecordedFile& file : unused) recordWriter_->addFile(file);
     for (const std::wstring& directory : earlier_->directories()) directories.push_back(directory);
     for (std::wstring& path : earlier_->changedByUser()) kept(std::move(path));
   }
+  std::vector<std::wstring> recorded;
   std::unordered_set<std::wstring> listed;
   for (const std::wstring& directory : directories)
     if (isDirectoryWide(joinPath(exportFolder, directory)) &&
         listed.insert(fileNameKey(directory)).second)
-      record.directories.push_back(directory);
-  if (!recordWriter_->write(record))
+      recorded.push_back(directory);
+  if (!recordWriter_->finish(folderIds_, recorded))
     failures_.addName(nextOrder_++, wideToUtf8(kExportRecordName));
 }
 
@@ -265,16 +248,22 @@ std::optional<ExportError> BookWalker::walkBook(BookRowStream& rows,
   std::optional<ExportError> error;
   int done = 0;
   {
-    ArticleWriters writers(writerCount_, names, stop_);
+    ArticleWriters writers(writerCount_, names, *recordWriter_, stop_);
     error =
         planArticles(rows, overview, folders, directories, names, writers, options, chapterList);
     // Whatever was planned is written, even after a stop: toc.html lists it already, and the
     // queue is short.
     writers.finish([&] { showProgress(writers); });
-    written_ = writers.written() + static_cast<int>(placed_.size());
-    done = writers.done() + unwritable_ + static_cast<int>(placed_.size());
-    writtenFiles_ = writers.takeWrittenFiles();
-    for (const size_t file : writers.takeNotMoved()) earlier_->moveFailed(file);
+    written_ = writers.written() + changes_.unchanged;
+    done = writers.done() + unwritable_ + changes_.unchanged;
+    ArticleWriters::Changes changes = writers.takeChanges();
+    changes_.added = changes.added;
+    changes_.replaced = changes.replaced;
+    changes_.moved = changes.moved;
+    if (earlier_) {
+      for (const size_t file : changes.replacedEarlier) earlier_->replaced(file);
+      for (const size_t file : changes.notMoved) earlier_->moveFailed(file);
+    }
     if (!error && !stopped_) showProgress(writers);
     failures_.merge(writers.failures());
   }
@@ -409,18 +398,18 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
           switch (placement.placing) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;
-              placed_.push_back(std::move(placement.file));
+              recordWriter_->addFile(placement.file);
               showProgress(writers);
               continue;
             case EarlierExport::Placing::Move: {
               std::wstring from = joinPath(exportFolder_, placement.file.path);
               movingFrom_.insert(fileNameKey(from));
               article.move = {std::move(from), placement.file.stamp, placement.earlierFile};
-              article.replaces = placement.overEarlier;
+              article.replaces = placement.replaces;
               break;
             }
             case EarlierExport::Placing::Replace:
-              article.replaces = true;
+              article.replaces = placement.replaces;
               break;
             case EarlierExport::Placing::New:
               break;

@@ -83,11 +83,9 @@ class BookWalker {
   std::optional<EarlierExport> earlier_;
   std::optional<ExportRecordWriter> recordWriter_;
   std::unordered_set<std::wstring> plannedKeys_;  // of the files this export planned
-  std::vector<RecordedFile> placed_;  // earlier files left where an article needs them
   // Earlier files the writers have yet to move away, by path key: a file or directory planned
   // at one of those paths waits for them.
   std::unordered_set<std::wstring> movingFrom_;
-  std::vector<WrittenFile> writtenFiles_;
   std::vector<std::wstring> madeDirectories_;
   std::unordered_set<std::wstring> usedDirectories_;  // keys of those the book's folders use
   std::unordered_set<std::wstring> keptKeys_;

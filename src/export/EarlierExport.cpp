@@ -94,7 +94,7 @@ EarlierExport::Placement EarlierExport::place(const std::wstring& path, std::uin
   if (earlierHere && record_.files[*here].stamp.size == size &&
       record_.files[*here].hash == hash) {
     states_[*here] = State::Used;
-    return {Placing::Unchanged, record_.files[*here]};
+    return {Placing::Unchanged, record_.files[*here], 0, std::nullopt};
   }
   const auto [first, last] = bySize_.equal_range(size);
   for (auto candidate = first; candidate != last; ++candidate) {
@@ -106,19 +106,25 @@ EarlierExport::Placement EarlierExport::place(const std::wstring& path, std::uin
         listing != listings_.end())
       listing->second.erase(fileNameKey(nameOf(from)));
     states_[f] = State::Used;
-    // Should the move fail, the file here is replaced by a write, or stays as it was.
-    if (earlierHere) states_[*here] = State::Replacing;
-    return {Placing::Move, record_.files[f], f, earlierHere};
+    Placement placement{Placing::Move, record_.files[f], f, std::nullopt};
+    if (earlierHere) {
+      states_[*here] = State::Replacing;
+      placement.replaces = *here;
+    }
+    return placement;
   }
   Placement placement;
   if (earlierHere) {
     states_[*here] = State::Replacing;
     placement.placing = Placing::Replace;
+    placement.replaces = *here;
   }
   return placement;
 }
 
 void EarlierExport::moveFailed(size_t earlierFile) { states_[earlierFile] = State::Unchanged; }
+
+void EarlierExport::replaced(size_t earlierFile) { states_[earlierFile] = State::Used; }
 
 bool EarlierExport::takeChapterList() {
   const size_t* toc = entryAt(fileNameKey(L"toc.html"));
@@ -134,7 +140,7 @@ std::vector<RecordedFile> EarlierExport::unused() const {
   return files;
 }
 
-std::vector<RecordedFile> EarlierExport::beingReplaced() const {
+std::vector<RecordedFile> EarlierExport::notReplaced() const {
   std::vector<RecordedFile> files;
   for (size_t f = 0; f < states_.size(); ++f)
     if (states_[f] == State::Replacing) files.push_back(record_.files[f]);

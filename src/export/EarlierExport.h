@@ -41,22 +41,25 @@ class EarlierExport {
     // Unchanged: the file at `path`. Move: the file to move there, from the export folder.
     RecordedFile file;
     size_t earlierFile = 0;  // Move: its place in the record, for moveFailed()
-    // Move: an earlier file at `path` with other bytes goes, replaced by the one moved there.
-    bool overEarlier = false;
+    // Move, Replace: the earlier file at `path` (its place in the record), which has other bytes
+    // and is replaced as a whole, for replaced().
+    std::optional<size_t> replaces;
   };
   Placement place(const std::wstring& path, std::uint64_t size, const ContentHash& hash);
   // The move that place() planned from `earlierFile` did not happen: that file is still where it
   // was, as the earlier export wrote it.
   void moveFailed(size_t earlierFile);
+  // The earlier file that place() planned to replace was replaced.
+  void replaced(size_t earlierFile);
   // Whether toc.html is unchanged: this export then replaces it.
   bool takeChapterList();
 
   // The earlier files this export has not used, still unchanged: moved to the Recycle Bin after
   // an export that ran to its end; recorded again after one that did not.
   std::vector<RecordedFile> unused() const;
-  // The earlier files this export set out to replace: a replacement that failed left the file
-  // as it was.
-  std::vector<RecordedFile> beingReplaced() const;
+  // The earlier files this export set out to replace and did not: a replacement that failed left
+  // the file as it was.
+  std::vector<RecordedFile> notReplaced() const;
   // The recorded files the user changed since, from the export folder.
   std::vector<std::wstring> changedByUser() const;
   const std::vector<std::wstring>& directories() const { return record_.directories; }

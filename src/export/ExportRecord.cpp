@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "win/Handles.h"
+#include "win/SlimLock.h"
 #include "win/TextConversion.h"
 #include "xxhash.h"
 
@@ -138,25 +139,8 @@ std::optional<ExportRecord> readExportRecord(const std::wstring& exportFolder) {
 
 namespace {
 
-std::string recordText(const ExportRecord& record) {
-  std::string text(kFirstLine);
-  text.reserve(128 * (record.files.size() + record.directories.size() + 1));
-  text += '\n';
-  for (const std::string& id : record.folderIds) ((text += "folder\t") += hex(id)) += '\n';
-  for (const std::wstring& directory : record.directories)
-    ((text += "directory\t") += wideToUtf8(directory)) += '\n';
-  for (const RecordedFile& file : record.files) {
-    char numbers[96];
-    const int length = std::snprintf(numbers, sizeof numbers, "file\t%llu\t%llu\t%llx\t%llx\t",
-                                      static_cast<unsigned long long>(file.stamp.size),
-                                      static_cast<unsigned long long>(file.stamp.writeTime),
-                                      static_cast<unsigned long long>(file.hash.high),
-                                      static_cast<unsigned long long>(file.hash.low));
-    text.append(numbers, static_cast<size_t>(length));
-    (text += wideToUtf8(file.path)) += '\n';
-  }
-  return text;
-}
+// Lines are written a piece at a time.
+constexpr size_t kWrittenAtOnce = 64 << 10;
 
 bool writeAll(HANDLE file, std::string_view bytes) {
   DWORD written = 0;
@@ -167,45 +151,82 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 }  // namespace
 
 ExportRecordWriter::~ExportRecordWriter() {
-  if (!reserved_) return;
-  reserved_.reset();
-  DeleteFileW(reservedPath_.c_str());
+  if (!file_) return;
+  file_.reset();
+  DeleteFileW(newPath_.c_str());
+}
+
+bool ExportRecordWriter::open() {
+  if (file_ || failed_) return !failed_;
+  newPath_ = longPathForm(joinPath(folder_, std::wstring(kExportRecordName) + L".new"));
+  DeleteFileW(newPath_.c_str());  // one a crash left behind
+  file_ = ownFileHandle(CreateFileW(newPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr));
+  failed_ = !file_;
+  if (!failed_) pending_ = std::string(kFirstLine) + '\n';
+  return !failed_;
 }
 
 void ExportRecordWriter::reserve(std::uint64_t bytes) {
-  if (reserved_ || bytes > kLargestRecord) return;
-  reservedPath_ = longPathForm(joinPath(folder_, std::wstring(kExportRecordName) + L".new"));
-  DeleteFileW(reservedPath_.c_str());  // one a crash left behind
-  reserved_ = ownFileHandle(CreateFileW(reservedPath_.c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-  if (!reserved_) return;
-  // Zeros, not a length: a length alone makes a sparse file on some file systems.
-  const std::string zeros(64 << 10, '\0');
+  const ExclusiveLock lock(lock_);
+  if (!open() || bytes > kLargestRecord) return;
+  // Zeros, not a length: a length alone makes a sparse file on some file systems. Without the
+  // room, the record is still written as far as the disk takes it.
+  const std::string zeros(kWrittenAtOnce, '\0');
   for (std::uint64_t left = bytes; left > 0;) {
     const size_t size = static_cast<size_t>(std::min<std::uint64_t>(left, zeros.size()));
-    if (!writeAll(reserved_.get(), std::string_view(zeros).substr(0, size))) {
-      reserved_.reset();
-      DeleteFileW(reservedPath_.c_str());
-      return;
-    }
+    if (!writeAll(file_.get(), std::string_view(zeros).substr(0, size))) break;
     left -= size;
   }
+  failed_ = !SetFilePointerEx(file_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN);
 }
 
-bool ExportRecordWriter::write(const ExportRecord& record) {
-  const std::string text = recordText(record);
-  const std::wstring path = longPathForm(joinPath(folder_, kExportRecordName));
-  if (!reserved_) {
-    const bool written = replaceFile(path, text) == NewFileResult::Written;
-    if (written) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    return written;
-  }
-  const bool written = SetFilePointerEx(reserved_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) &&
-                       writeAll(reserved_.get(), text) && SetEndOfFile(reserved_.get());
-  reserved_.reset();
-  if (written && MoveFileExW(reservedPath_.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+void ExportRecordWriter::flush() {
+  if (!failed_ && !pending_.empty() && (!file_ || !writeAll(file_.get(), pending_)))
+    failed_ = true;
+  pending_.clear();
+}
+
+void ExportRecordWriter::addLine(std::string_view fields, std::wstring_view relativePath) {
+  if (!open()) return;
+  (pending_ += fields) += wideToUtf8(relativePath);
+  pending_ += '\n';
+  if (pending_.size() >= kWrittenAtOnce) flush();
+}
+
+void ExportRecordWriter::addFile(const RecordedFile& file) {
+  char numbers[96];
+  const int length = std::snprintf(numbers, sizeof numbers, "file\t%llu\t%llu\t%llx\t%llx\t",
+                                   static_cast<unsigned long long>(file.stamp.size),
+                                   static_cast<unsigned long long>(file.stamp.writeTime),
+                                   static_cast<unsigned long long>(file.hash.high),
+                                   static_cast<unsigned long long>(file.hash.low));
+  const ExclusiveLock lock(lock_);
+  addLine(std::string_view(numbers, static_cast<size_t>(length)), file.path);
+}
+
+void ExportRecordWriter::addFile(std::wstring_view path, const FileStamp& stamp,
+                                 const ContentHash& hash) {
+  std::wstring_view relative = path.substr(std::min(path.size(), folder_.size()));
+  while (!relative.empty() && relative.front() == L'\\') relative.remove_prefix(1);
+  addFile({std::wstring(relative), stamp, hash});
+}
+
+bool ExportRecordWriter::finish(const std::vector<std::string>& folderIds,
+                                const std::vector<std::wstring>& directories) {
+  const ExclusiveLock lock(lock_);
+  if (!open()) return false;
+  for (const std::string& id : folderIds) ((pending_ += "folder\t") += hex(id)) += '\n';
+  for (const std::wstring& directory : directories) addLine("directory\t", directory);
+  flush();
+  const bool written = !failed_ && SetEndOfFile(file_.get());
+  file_.reset();
+  if (written && MoveFileExW(newPath_.c_str(),
+                             longPathForm(joinPath(folder_, kExportRecordName)).c_str(),
+                             MOVEFILE_REPLACE_EXISTING))
     return true;
-  DeleteFileW(reservedPath_.c_str());
+  DeleteFileW(newPath_.c_str());
+  failed_ = true;
   return false;
 }
 
