@@ -369,13 +369,13 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         std::vector<std::wstring> passedOver;
         const int suffix =
             names.claimFileName(directory, base, extension, earlier_ ? &passedOver : nullptr);
-        std::wstring path;
+        std::wstring path, pathKey;
         if (earlier_) {
           path = joinPath(directory, articleFileName(base, suffix, extension));
-          std::wstring key = fileNameKey(path);
+          pathKey = fileNameKey(path);
           // A file still to be moved away from here is gone first.
-          if (movingFrom_.contains(key)) settle();
-          plannedKeys_.insert(std::move(key));
+          if (!movingFrom_.empty() && movingFrom_.contains(pathKey)) settle();
+          plannedKeys_.insert(pathKey);
         }
         for (const std::wstring& name : passedOver) {
           // Not a file this export wrote in a directory two of the book's folders share.
@@ -394,7 +394,7 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         if (earlier_) article.hash = hashOf(article.content);
         if (earlier_) {
           EarlierExport::Placement placement =
-              earlier_->place(path, article.content.size(), *article.hash);
+              earlier_->place(path, pathKey, article.content.size(), *article.hash);
           switch (placement.placing) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;

@@ -29,10 +29,10 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
     auto [listing, added] = stamps.try_emplace(directoryKey);
     if (added) {
       auto& names = listings_[directoryKey];
-      for (ListedEntry& found : listDirectory(joinPath(exportFolder_, directory))) {
+      for (const ListedEntry& found : listDirectory(joinPath(exportFolder_, directory))) {
         std::wstring key = fileNameKey(found.name);
         if (!found.directory) listing->second.emplace(key, found.stamp);
-        names.emplace(std::move(key), std::move(found.name));
+        names.insert(std::move(key));
       }
     }
     const std::wstring nameKey = fileNameKey(nameOf(file.path));
@@ -59,10 +59,14 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
   }
 }
 
+size_t EarlierExport::relativeStart(std::wstring_view path) const {
+  size_t start = std::min(path.size(), exportFolder_.size());
+  while (start < path.size() && path[start] == L'\\') ++start;
+  return start;
+}
+
 std::wstring EarlierExport::relativePath(const std::wstring& path) const {
-  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
-  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
-  return relative;
+  return path.substr(relativeStart(path));
 }
 
 size_t* EarlierExport::entryAt(const std::wstring& relativeKey) {
@@ -74,11 +78,12 @@ std::optional<std::vector<std::wstring>> EarlierExport::takeListing(
     const std::wstring& directory) {
   const auto found = listings_.find(fileNameKey(relativePath(directory)));
   if (found == listings_.end()) return std::nullopt;
-  std::vector<std::wstring> names;
-  names.reserve(found->second.size());
-  for (auto& [key, name] : found->second) names.push_back(std::move(name));
+  std::vector<std::wstring> keys;
+  keys.reserve(found->second.size());
+  for (auto node = found->second.begin(); node != found->second.end();)
+    keys.push_back(std::move(found->second.extract(node++).value()));
   listings_.erase(found);
-  return names;
+  return keys;
 }
 
 const EarlierExport::Files* EarlierExport::filesIn(const std::wstring& directory) const {
@@ -86,10 +91,13 @@ const EarlierExport::Files* EarlierExport::filesIn(const std::wstring& directory
   return found == byDirectory_.end() ? nullptr : &found->second;
 }
 
-EarlierExport::Placement EarlierExport::place(const std::wstring& path, std::uint64_t size,
+EarlierExport::Placement EarlierExport::place(const std::wstring& path,
+                                              const std::wstring& pathKey, std::uint64_t size,
                                               const ContentHash& hash) {
-  const std::wstring relative = relativePath(path);
-  const size_t* here = entryAt(fileNameKey(relative));
+  // A key maps each character alone: the relative path's key is the end of the full path's.
+  const size_t* here = entryAt(pathKey.size() == path.size()
+                                   ? pathKey.substr(relativeStart(path))
+                                   : fileNameKey(relativePath(path)));
   const bool earlierHere = here && states_[*here] == State::Unchanged;
   if (earlierHere && record_.files[*here].stamp.size == size &&
       record_.files[*here].hash == hash) {

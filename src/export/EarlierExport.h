@@ -24,12 +24,13 @@ class EarlierExport {
   const Files* filesIn(const std::wstring& directory) const;
   // Whether that file is as the earlier export wrote it, and not yet used by this one.
   bool isUnchanged(size_t file) const { return states_[file] == State::Unchanged; }
-  // The names `directory` held when this export looked at the earlier one's files, less those
-  // it moved away since: once, so that the directory is not listed twice. No value when it was
-  // not listed, or was asked for before.
+  // The name keys of what `directory` held when this export looked at the earlier one's files,
+  // less the files it moved away since: once, so that the directory is not listed twice. No
+  // value when it was not listed, or was asked for before.
   std::optional<std::vector<std::wstring>> takeListing(const std::wstring& directory);
 
-  // What becomes of the planned file at `path` (a full path) with `size` bytes hashing to `hash`.
+  // What becomes of the planned file at `path` (a full path, whose key is `pathKey`) with `size`
+  // bytes hashing to `hash`.
   enum class Placing {
     Unchanged,  // the earlier export's file there has those bytes: left as it is
     Move,       // an earlier file elsewhere has them: to be moved there
@@ -45,7 +46,8 @@ class EarlierExport {
     // and is replaced as a whole, for replaced().
     std::optional<size_t> replaces;
   };
-  Placement place(const std::wstring& path, std::uint64_t size, const ContentHash& hash);
+  Placement place(const std::wstring& path, const std::wstring& pathKey, std::uint64_t size,
+                  const ContentHash& hash);
   // The move that place() planned from `earlierFile` did not happen: that file is still where it
   // was, as the earlier export wrote it.
   void moveFailed(size_t earlierFile);
@@ -70,6 +72,8 @@ class EarlierExport {
 
  private:
   enum class State { Unchanged, Changed, Missing, Used, Replacing };
+  // Where the path from the export folder begins in `path`.
+  size_t relativeStart(std::wstring_view path) const;
   size_t* entryAt(const std::wstring& relativeKey);
 
   const std::wstring exportFolder_;
@@ -77,7 +81,7 @@ class EarlierExport {
   std::vector<State> states_;                        // by file in the record
   std::unordered_map<std::wstring, size_t> byPath_;  // relative path key: file
   std::unordered_map<std::wstring, Files> byDirectory_;  // relative directory key: its files
-  // Relative directory key: name key: name, until taken.
-  std::unordered_map<std::wstring, std::unordered_map<std::wstring, std::wstring>> listings_;
+  // Relative directory key: its name keys, until taken.
+  std::unordered_map<std::wstring, std::unordered_set<std::wstring>> listings_;
   std::unordered_multimap<std::uint64_t, size_t> bySize_;
 };

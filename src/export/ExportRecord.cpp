@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <iterator>
 #include <unordered_set>
 
 #include "win/Handles.h"
@@ -195,14 +195,16 @@ void ExportRecordWriter::addLine(std::string_view fields, std::wstring_view rela
 }
 
 void ExportRecordWriter::addFile(const RecordedFile& file) {
-  char numbers[96];
-  const int length = std::snprintf(numbers, sizeof numbers, "file\t%llu\t%llu\t%llx\t%llx\t",
-                                   static_cast<unsigned long long>(file.stamp.size),
-                                   static_cast<unsigned long long>(file.stamp.writeTime),
-                                   static_cast<unsigned long long>(file.hash.high),
-                                   static_cast<unsigned long long>(file.hash.low));
+  std::string fields = "file";
+  for (const auto& [value, base] : {std::pair{file.stamp.size, 10}, {file.stamp.writeTime, 10},
+                                   {file.hash.high, 16}, {file.hash.low, 16}}) {
+    char digits[20];  // enough for any 64-bit number
+    fields += '\t';
+    fields.append(digits, std::to_chars(std::begin(digits), std::end(digits), value, base).ptr);
+  }
+  fields += '\t';
   const ExclusiveLock lock(lock_);
-  addLine(std::string_view(numbers, static_cast<size_t>(length)), file.path);
+  addLine(fields, file.path);
 }
 
 void ExportRecordWriter::addFile(std::wstring_view path, const FileStamp& stamp,

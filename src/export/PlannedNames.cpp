@@ -95,11 +95,14 @@ PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
   const auto [entry, added] = directories_.try_emplace(key);
   if (added) {
     const EarlierExport::Files* earlierFiles = earlier_ ? earlier_->filesIn(directory) : nullptr;
-    std::optional<std::vector<std::wstring>> listed;
-    if (earlier_) listed = earlier_->takeListing(directory);
-    if (!listed) listed = namesInDirectory(directory);
-    for (const auto& name : *listed) {
-      std::wstring nameKey = fileNameKey(name);
+    std::optional<std::vector<std::wstring>> keys;
+    if (earlier_) keys = earlier_->takeListing(directory);
+    if (!keys) {
+      keys.emplace();
+      for (const std::wstring& name : namesInDirectory(directory))
+        keys->push_back(fileNameKey(name));
+    }
+    for (std::wstring& nameKey : *keys) {
       Holder holder = Holder::Other;
       if (earlierFiles) {
         const auto file = earlierFiles->find(nameKey);
