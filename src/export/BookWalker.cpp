@@ -104,7 +104,6 @@ std::optional<ExportError> BookWalker::walk(BookRowStream& rows, const std::wstr
   folderIds_.clear();
   earlier_.reset();
   recordWriter_.reset();
-  plannedKeys_.clear();
   movingFrom_.clear();
   madeDirectories_.clear();
   usedDirectories_.clear();
@@ -317,6 +316,8 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
     chapterList.folderHeading(folder.utf8Name);
 
     std::wstring directory = folderDirectory;
+    // The earlier export's files in `directory`.
+    const EarlierExport::Files* earlierHere = earlier_ ? earlier_->filesIn(directory) : nullptr;
     int counter = 0;
     for (;;) {
       // Every article planned so far gets written whole; toc.html lists just those.
@@ -339,6 +340,7 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         if (directory != folderDirectory) names.leave(directory);
         const std::wstring name = sanitizeName(utf8ToWide(row.utf8Title), NameKind::Directory);
         directory = joinPath(folderDirectory, name);
+        if (earlier_) earlierHere = earlier_->filesIn(directory);
         // A file of that name may still be on its way: a single writer would have written it,
         // and the directory would then fail.
         if (names.plannedFile(folderDirectory, name) || movingFrom_.contains(fileNameKey(directory)))
@@ -367,21 +369,15 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
       } else {
         const std::wstring_view extension = row.isTxt ? L".txt" : L".md";
         std::vector<std::wstring> passedOver;
-        const int suffix =
-            names.claimFileName(directory, base, extension, earlier_ ? &passedOver : nullptr);
-        std::wstring path, pathKey;
-        if (earlier_) {
-          path = joinPath(directory, articleFileName(base, suffix, extension));
-          pathKey = fileNameKey(path);
-          // A file still to be moved away from here is gone first.
-          if (!movingFrom_.empty() && movingFrom_.contains(pathKey)) settle();
-          plannedKeys_.insert(pathKey);
-        }
-        for (const std::wstring& name : passedOver) {
-          // Not a file this export wrote in a directory two of the book's folders share.
-          const std::wstring other = joinPath(directory, name);
-          if (!plannedKeys_.contains(fileNameKey(other))) kept(relativePath(other));
-        }
+        std::wstring nameKey;
+        const int suffix = names.claimFileName(directory, base, extension,
+                                               earlier_ ? &passedOver : nullptr, &nameKey);
+        for (const std::wstring& name : passedOver) kept(relativePath(joinPath(directory, name)));
+        // A file still to be moved away from here is gone first.
+        if (!movingFrom_.empty() &&
+            movingFrom_.contains(
+                fileNameKey(joinPath(directory, articleFileName(base, suffix, extension)))))
+          settle();
         // An update needs the hash now; otherwise the writers take it, off the walk's thread.
         PlannedArticle article;
         article.directory = directory;
@@ -394,7 +390,7 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         if (earlier_) article.hash = hashOf(article.content);
         if (earlier_) {
           EarlierExport::Placement placement =
-              earlier_->place(path, pathKey, article.content.size(), *article.hash);
+              earlier_->place(earlierHere, nameKey, article.content.size(), *article.hash);
           switch (placement.placing) {
             case EarlierExport::Placing::Unchanged:
               ++changes_.unchanged;

@@ -82,7 +82,6 @@ class BookWalker {
   std::vector<std::string> folderIds_;
   std::optional<EarlierExport> earlier_;
   std::optional<ExportRecordWriter> recordWriter_;
-  std::unordered_set<std::wstring> plannedKeys_;  // of the files this export planned
   // Earlier files the writers have yet to move away, by path key: a file or directory planned
   // at one of those paths waits for them.
   std::unordered_set<std::wstring> movingFrom_;

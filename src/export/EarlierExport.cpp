@@ -59,14 +59,10 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
   }
 }
 
-size_t EarlierExport::relativeStart(std::wstring_view path) const {
-  size_t start = std::min(path.size(), exportFolder_.size());
-  while (start < path.size() && path[start] == L'\\') ++start;
-  return start;
-}
-
 std::wstring EarlierExport::relativePath(const std::wstring& path) const {
-  return path.substr(relativeStart(path));
+  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
+  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
+  return relative;
 }
 
 size_t* EarlierExport::entryAt(const std::wstring& relativeKey) {
@@ -91,13 +87,13 @@ const EarlierExport::Files* EarlierExport::filesIn(const std::wstring& directory
   return found == byDirectory_.end() ? nullptr : &found->second;
 }
 
-EarlierExport::Placement EarlierExport::place(const std::wstring& path,
-                                              const std::wstring& pathKey, std::uint64_t size,
+EarlierExport::Placement EarlierExport::place(const Files* directoryFiles,
+                                              const std::wstring& nameKey, std::uint64_t size,
                                               const ContentHash& hash) {
-  // A key maps each character alone: the relative path's key is the end of the full path's.
-  const size_t* here = entryAt(pathKey.size() == path.size()
-                                   ? pathKey.substr(relativeStart(path))
-                                   : fileNameKey(relativePath(path)));
+  const size_t* here = nullptr;
+  if (directoryFiles)
+    if (const auto found = directoryFiles->find(nameKey); found != directoryFiles->end())
+      here = &found->second;
   const bool earlierHere = here && states_[*here] == State::Unchanged;
   if (earlierHere && record_.files[*here].stamp.size == size &&
       record_.files[*here].hash == hash) {

@@ -29,8 +29,8 @@ class EarlierExport {
   // value when it was not listed, or was asked for before.
   std::optional<std::vector<std::wstring>> takeListing(const std::wstring& directory);
 
-  // What becomes of the planned file at `path` (a full path, whose key is `pathKey`) with `size`
-  // bytes hashing to `hash`.
+  // What becomes of the planned file named `nameKey` (a name's key) in the directory whose
+  // earlier files are `directoryFiles` (from filesIn()), with `size` bytes hashing to `hash`.
   enum class Placing {
     Unchanged,  // the earlier export's file there has those bytes: left as it is
     Move,       // an earlier file elsewhere has them: to be moved there
@@ -39,14 +39,14 @@ class EarlierExport {
   };
   struct Placement {
     Placing placing = Placing::New;
-    // Unchanged: the file at `path`. Move: the file to move there, from the export folder.
+    // Unchanged: the file at the planned name. Move: the file to move there.
     RecordedFile file;
     size_t earlierFile = 0;  // Move: its place in the record, for moveFailed()
-    // Move, Replace: the earlier file at `path` (its place in the record), which has other bytes
-    // and is replaced as a whole, for replaced().
+    // Move, Replace: the earlier file at the planned name (its place in the record), which has
+    // other bytes and is replaced as a whole, for replaced().
     std::optional<size_t> replaces;
   };
-  Placement place(const std::wstring& path, const std::wstring& pathKey, std::uint64_t size,
+  Placement place(const Files* directoryFiles, const std::wstring& nameKey, std::uint64_t size,
                   const ContentHash& hash);
   // The move that place() planned from `earlierFile` did not happen: that file is still where it
   // was, as the earlier export wrote it.
@@ -72,8 +72,6 @@ class EarlierExport {
 
  private:
   enum class State { Unchanged, Changed, Missing, Used, Replacing };
-  // Where the path from the export folder begins in `path`.
-  size_t relativeStart(std::wstring_view path) const;
   size_t* entryAt(const std::wstring& relativeKey);
 
   const std::wstring exportFolder_;

@@ -28,24 +28,25 @@ void PlannedNames::directoryMade(const std::wstring& directory, DirectoryMade ho
 }
 
 int PlannedNames::claimIn(Names& names, std::wstring_view base, std::wstring_view extension,
-                          std::vector<std::wstring>* passedOver) {
+                          std::vector<std::wstring>* passedOver, std::wstring* key) {
   return firstFreeSuffix(base, extension, [&](const std::wstring& name) {
     const auto [held, added] = names.try_emplace(fileNameKey(name), Holder::Planned);
-    if (added) return true;
+    bool free = added;
     if (held->second == Holder::Earlier) {
       held->second = Holder::Planned;
-      return true;
+      free = true;
     }
-    if (held->second == Holder::Other && passedOver) passedOver->push_back(name);
-    return false;
+    if (free && key) *key = held->first;
+    if (!free && held->second == Holder::Other && passedOver) passedOver->push_back(name);
+    return free;
   });
 }
 
 int PlannedNames::claimFileName(const std::wstring& directory, std::wstring_view base,
                                 std::wstring_view extension,
-                                std::vector<std::wstring>* passedOver) {
+                                std::vector<std::wstring>* passedOver, std::wstring* key) {
   const ExclusiveLock lock(lock_);
-  return claimIn(namesIn(directory), base, extension, passedOver);
+  return claimIn(namesIn(directory), base, extension, passedOver, key);
 }
 
 int PlannedNames::claimAnotherFileName(const std::wstring& directory, std::wstring_view base,
@@ -63,7 +64,7 @@ int PlannedNames::claimAnotherFileName(const std::wstring& directory, std::wstri
   }
   Names& names = held->second;
   names.insert_or_assign(fileNameKey(articleFileName(base, taken, extension)), Holder::Other);
-  return claimIn(names, base, extension, nullptr);
+  return claimIn(names, base, extension, nullptr, nullptr);
 }
 
 bool PlannedNames::plannedFile(const std::wstring& directory, std::wstring_view name) {
@@ -81,7 +82,19 @@ void PlannedNames::addDirectory(const std::wstring& directory, std::wstring_view
 void PlannedNames::leave(const std::wstring& directory) {
   const std::wstring key = fileNameKey(directory);
   const ExclusiveLock lock(lock_);
-  if (directories_.erase(key) > 0) left_.insert(key);
+  const auto names = directories_.find(key);
+  if (names == directories_.end()) return;
+  if (earlier_) {
+    std::vector<std::wstring>& planned = plannedInLeft_[key];
+    for (auto name = names->second.begin(); name != names->second.end();) {
+      if (name->second == Holder::Planned)
+        planned.push_back(std::move(names->second.extract(name++).key()));
+      else
+        ++name;
+    }
+  }
+  directories_.erase(names);
+  left_.insert(key);
 }
 
 bool PlannedNames::wasLeft(const std::wstring& directory) const {
@@ -101,6 +114,12 @@ PlannedNames::Names& PlannedNames::namesIn(const std::wstring& directory) {
       keys.emplace();
       for (const std::wstring& name : namesInDirectory(directory))
         keys->push_back(fileNameKey(name));
+    }
+    // This export's own files, written since it left the directory.
+    if (const auto planned = plannedInLeft_.find(key); planned != plannedInLeft_.end()) {
+      for (std::wstring& nameKey : planned->second)
+        entry->second.emplace(std::move(nameKey), Holder::Planned);
+      plannedInLeft_.erase(planned);
     }
     for (std::wstring& nameKey : *keys) {
       Holder holder = Holder::Other;

@@ -29,10 +29,11 @@ class PlannedNames {
   // read once, when first needed).
   void directoryMade(const std::wstring& directory, DirectoryMade how);
   // The first suffix n (-1 for none) that makes articleFileName(base, n, extension) a name
-  // `directory` does not hold; from now on it holds that name.
+  // `directory` does not hold; from now on it holds that name, whose key goes to `key`.
   // Names held by anything but this export and the earlier one are added to `passedOver`.
   int claimFileName(const std::wstring& directory, std::wstring_view base,
-                    std::wstring_view extension, std::vector<std::wstring>* passedOver = nullptr);
+                    std::wstring_view extension, std::vector<std::wstring>* passedOver = nullptr,
+                    std::wstring* key = nullptr);
   // The name claimed with suffix `taken` turned out to be taken on the disk when its file was
   // written: another program made it meanwhile. Claims the first name the directory does not
   // hold now, as claimFileName does, and returns its suffix.
@@ -43,7 +44,9 @@ class PlannedNames {
   // `directory` holds the directory `name` from now on.
   void addDirectory(const std::wstring& directory, std::wstring_view name);
   // The walk is done with `directory` for now: its names are let go, so that they take memory
-  // for one directory at a time. If it comes back, they are read again from the disk.
+  // for one directory at a time. If it comes back, they are read again from the disk; in an
+  // update, the names this export planned there are kept, so that its own files are not taken
+  // for anyone else's.
   void leave(const std::wstring& directory);
   // Whether `directory` was left: before its names are read again, every file planned there
   // must have been written.
@@ -59,12 +62,14 @@ class PlannedNames {
   using Names = std::unordered_map<std::wstring, Holder>;
   // Takes the first name `isFree` or the earlier export leaves free.
   int claimIn(Names& names, std::wstring_view base, std::wstring_view extension,
-              std::vector<std::wstring>* passedOver);
+              std::vector<std::wstring>* passedOver, std::wstring* key);
   // With lock_ held.
   Names& namesIn(const std::wstring& directory);
 
   mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::unordered_map<std::wstring, Names> directories_;  // by the directory's path key
   std::unordered_set<std::wstring> left_;                // path keys
+  // In an update, by the path key of a directory left: the name keys this export planned there.
+  std::unordered_map<std::wstring, std::vector<std::wstring>> plannedInLeft_;
   EarlierExport* earlier_ = nullptr;
 };

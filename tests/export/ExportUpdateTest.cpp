@@ -312,6 +312,23 @@ TEST_F(ExportUpdateTest, AFileWhoseTimeAloneChangedIsStillTheExports) {
   expectRecordTrueToDisk();
 }
 
+// Two folders of one name share a directory: the second one's files are named beside the
+// first one's, which the export wrote itself and never takes for the user's.
+TEST_F(ExportUpdateTest, AFolderSharingAnotherOnesDirectoryKeepsItsNames) {
+  BookBuilder(book_)
+      .folder("f1", "卷一")
+      .folder("f2", "卷一")
+      .article("f1", "甲", "txt", 1, "第一卷的甲")
+      .article("f2", "甲", "txt", 2, "第二卷的甲");
+  EXPECT_EQ(exportAgain(), info(L"完成。"));
+  EXPECT_EQ(exportAgain(), info(L"完成：未变 2 篇。"));
+  const Tree tree = readTree(out_.path());
+  EXPECT_EQ(tree.at("卷一/甲.txt"), "第一卷的甲");
+  EXPECT_EQ(tree.at("卷一/甲_0.txt"), "第二卷的甲");
+  EXPECT_EQ(tree.size(), 3u);  // and the directory
+  expectRecordTrueToDisk();
+}
+
 TEST_F(ExportUpdateTest, ARenamedCategoryMovesItsFilesAndItsOldDirectoryGoes) {
   build({{"f1", "上篇", "", true}, {"f1", "甲", "甲文"}, {"f1", "乙", "乙文"}});
   exportAgain();
