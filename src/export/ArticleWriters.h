@@ -116,7 +116,7 @@ class ArticleWriters {
   PlannedNames& names_;
   ExportRecordWriter& record_;
   std::uint64_t nextTicket_ = 0;  // the walk's alone
-  // The members from here to failures_ are touched only with the queue's lock held.
+  // The members from here to keptThroughRollBack_ are touched only with the queue's lock held.
   std::map<std::uint64_t, Taken> taken_;  // by ticket
   size_t takenBytes_ = 0;
   std::uint64_t nextCounted_ = 0;

@@ -387,8 +387,8 @@ std::optional<ExportError> BookWalker::planArticles(BookRowStream& rows,
         article.content = std::move(row.content);
         article.failureOrder = nextOrder_++;
         article.utf8Title = std::move(row.utf8Title);
-        if (earlier_) article.hash = hashOf(article.content);
         if (earlier_) {
+          article.hash = hashOf(article.content);
           EarlierExport::Placement placement =
               earlier_->place(earlierHere, nameKey, article.content.size(), *article.hash);
           switch (placement.placing) {
