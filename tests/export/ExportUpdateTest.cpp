@@ -289,6 +289,24 @@ TEST_F(ExportUpdateTest, AFileThatCannotBeMovedIsWrittenInstead) {
   expectRecordTrueToDisk();
 }
 
+// A record that cannot be written (here a directory holds the name it is written under first) is
+// named, and the old one stays as it was.
+TEST_F(ExportUpdateTest, ARecordThatCannotBeWrittenIsNamedAndTheOldOneStays) {
+  build(kNovel);
+  exportAgain();
+  const std::string oldRecord = readFileBytes(out_ / L".vellumix-export");
+  ASSERT_TRUE(CreateDirectoryW((out_ / L".vellumix-export.new").c_str(), nullptr));
+  std::vector<Row> book = kNovel;
+  book[1].text = "第一章改过的正文";
+  build(book);
+  const Notice notice = exportAgain();
+  EXPECT_TRUE(notice.text.starts_with(L"完成，但有 1 项未能写出：\r\n.vellumix-export\r\n"))
+      << wideToUtf8(notice.text);
+  EXPECT_EQ(readFileBytes(out_ / L".vellumix-export"), oldRecord);
+  EXPECT_EQ(readTree(out_.path()).at("卷一/第一章.txt"), "第一章改过的正文");
+  RemoveDirectoryW((out_ / L".vellumix-export.new").c_str());
+}
+
 // A file whose time alone changed (touched, or copied back from a backup) is still the earlier
 // export's when its bytes are: its hash decides.
 TEST_F(ExportUpdateTest, AFileWhoseTimeAloneChangedIsStillTheExports) {
