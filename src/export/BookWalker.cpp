@@ -86,9 +86,7 @@ void BookWalker::note(std::string_view utf8Name, int lostArticles, int lostCateg
 }
 
 std::wstring BookWalker::relativePath(const std::wstring& path) const {
-  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
-  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
-  return relative;
+  return pathInExportFolder(exportFolder_, path);
 }
 
 void BookWalker::kept(std::wstring relative) {

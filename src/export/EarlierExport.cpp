@@ -60,9 +60,7 @@ EarlierExport::EarlierExport(std::wstring exportFolder, ExportRecord record)
 }
 
 std::wstring EarlierExport::relativePath(const std::wstring& path) const {
-  std::wstring relative = path.substr(std::min(path.size(), exportFolder_.size()));
-  while (!relative.empty() && relative.front() == L'\\') relative.erase(0, 1);
-  return relative;
+  return pathInExportFolder(exportFolder_, path);
 }
 
 size_t* EarlierExport::entryAt(const std::wstring& relativeKey) {
@@ -100,6 +98,13 @@ EarlierExport::Placement EarlierExport::place(const Files* directoryFiles,
     states_[*here] = State::Used;
     return {Placing::Unchanged, record_.files[*here], 0, std::nullopt};
   }
+  // The earlier file here has other bytes: replaced by the one moved here, or by a write.
+  Placement placement;
+  if (earlierHere) {
+    states_[*here] = State::Replacing;
+    placement.placing = Placing::Replace;
+    placement.replaces = *here;
+  }
   const auto [first, last] = bySize_.equal_range(size);
   for (auto candidate = first; candidate != last; ++candidate) {
     const size_t f = candidate->second;
@@ -110,18 +115,10 @@ EarlierExport::Placement EarlierExport::place(const Files* directoryFiles,
         listing != listings_.end())
       listing->second.erase(fileNameKey(nameOf(from)));
     states_[f] = State::Used;
-    Placement placement{Placing::Move, record_.files[f], f, std::nullopt};
-    if (earlierHere) {
-      states_[*here] = State::Replacing;
-      placement.replaces = *here;
-    }
-    return placement;
-  }
-  Placement placement;
-  if (earlierHere) {
-    states_[*here] = State::Replacing;
-    placement.placing = Placing::Replace;
-    placement.replaces = *here;
+    placement.placing = Placing::Move;
+    placement.file = record_.files[f];
+    placement.earlierFile = f;
+    break;
   }
   return placement;
 }

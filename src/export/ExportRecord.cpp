@@ -96,6 +96,12 @@ std::optional<ExportRecord> parseRecord(std::string_view text) {
 
 }  // namespace
 
+std::wstring pathInExportFolder(std::wstring_view exportFolder, std::wstring_view path) {
+  std::wstring_view relative = path.substr(std::min(path.size(), exportFolder.size()));
+  while (!relative.empty() && relative.front() == L'\\') relative.remove_prefix(1);
+  return std::wstring(relative);
+}
+
 ContentHash hashOf(std::string_view bytes) {
   const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
   return {hash.low64, hash.high64};
@@ -209,9 +215,7 @@ void ExportRecordWriter::addFile(const RecordedFile& file) {
 
 void ExportRecordWriter::addFile(std::wstring_view path, const FileStamp& stamp,
                                  const ContentHash& hash) {
-  std::wstring_view relative = path.substr(std::min(path.size(), folder_.size()));
-  while (!relative.empty() && relative.front() == L'\\') relative.remove_prefix(1);
-  addFile({std::wstring(relative), stamp, hash});
+  addFile({pathInExportFolder(folder_, path), stamp, hash});
 }
 
 bool ExportRecordWriter::finish(const std::vector<std::string>& folderIds,

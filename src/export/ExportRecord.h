@@ -26,6 +26,9 @@ ContentHash hashOf(std::string_view bytes);
 // The hash of the file at `path`; no value when it cannot be read whole.
 std::optional<ContentHash> hashOfFile(std::wstring_view path);
 
+// `path` (a full path in `exportFolder`) as the record names it: from the export folder.
+std::wstring pathInExportFolder(std::wstring_view exportFolder, std::wstring_view path);
+
 struct RecordedFile {
   std::wstring path;  // from the export folder, "\" between names
   FileStamp stamp;

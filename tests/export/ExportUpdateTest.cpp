@@ -473,13 +473,10 @@ TEST_F(ExportUpdateTest, AStoppedUpdateIsCompletedByTheNextExport) {
   expectRecordTrueToDisk();
 }
 
-// Drive W: is a disk of a few megabytes where the test run can make one (tools/test.sh). An
-// update that fills it leaves every file whole, old or new, and a record true to the disk; with
-// room again, the next export completes the update.
+// An update that fills the small disk at W: leaves every file whole, old or new, and a record
+// true to the disk; with room again, the next export completes the update.
 TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
-  ULARGE_INTEGER free{};
-  if (!GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) || free.QuadPart > (64u << 20))
-    GTEST_SKIP() << "no small disk at W:";
+  if (!smallDiskAtW()) GTEST_SKIP() << "no small disk at W:";
   const std::wstring folder = L"W:\\更新", filler = L"W:\\filler";
   removeDirectoryTree(folder);
   DeleteFileW(filler.c_str());
@@ -493,6 +490,7 @@ TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
   build(book);
   EXPECT_EQ(exportInto(folder), info(L"完成。"));
   // A megabyte left; the update needs more.
+  ULARGE_INTEGER free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr));
   writeFileBytes(filler, std::string(free.QuadPart - (1u << 20), 'f'));
   for (int i = 0; i < 400; ++i) book[i].text = text('b', i, 6000);
@@ -521,9 +519,7 @@ TEST_F(ExportUpdateTest, AnUpdateThatFillsTheDiskIsCompletedByTheNextExport) {
 // renames every file, the files the other writer moved meanwhile stay moved, every file is whole,
 // and the next export completes the update.
 TEST_F(ExportUpdateTest, MovesOnADiskThatFillsStayAndTheNextExportCompletes) {
-  ULARGE_INTEGER free{};
-  if (!GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) || free.QuadPart > (64u << 20))
-    GTEST_SKIP() << "no small disk at W:";
+  if (!smallDiskAtW()) GTEST_SKIP() << "no small disk at W:";
   const std::wstring folder = L"W:\\改名";
   removeDirectoryTree(folder);
   createDirectoryTree(folder);
@@ -535,6 +531,7 @@ TEST_F(ExportUpdateTest, MovesOnADiskThatFillsStayAndTheNextExportCompletes) {
   EXPECT_EQ(exportInto(folder), info(L"完成。"));
   // A chapter at the front renumbers every file; one chapter grows past the room left, and
   // takes a while to find that out.
+  ULARGE_INTEGER free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr));
   book[100].text = std::string(free.QuadPart + (1u << 20), 'b');
   book.insert(book.begin(), {"f1", "楔子", "楔子正文"});

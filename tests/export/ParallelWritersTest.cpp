@@ -92,11 +92,8 @@ TEST_F(ParallelWritersTest, SeveralWritersWriteWhatOneWriterWrites) {
   }
 }
 
-// Drive W: is a disk of a few megabytes where the test run can make one (tools/test.sh).
 TEST_F(ParallelWritersTest, ADiskThatFillsNamesTheArticlesOneWriterWouldName) {
-  ULARGE_INTEGER free{};
-  if (!GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) || free.QuadPart > (64u << 20))
-    GTEST_SKIP() << "no small disk at W:";
+  if (!smallDiskAtW()) GTEST_SKIP() << "no small disk at W:";
   const std::wstring folder = L"W:\\导出";
   buildCollidingBook(books_ / L"book.db", 400, 40000);
   std::vector<std::pair<Tree, std::wstring>> results;

@@ -104,3 +104,8 @@ std::map<std::string, std::string> readTree(const std::wstring& root) {
   walk(root, "");
   return tree;
 }
+
+bool smallDiskAtW() {
+  ULARGE_INTEGER free{};
+  return GetDiskFreeSpaceExW(L"W:\\", &free, nullptr, nullptr) && free.QuadPart <= (64u << 20);
+}

@@ -45,6 +45,11 @@ class PrivateTempDirectory {
 std::string readFileBytes(const std::wstring& path);
 void writeFileBytes(const std::wstring& path, std::string_view bytes);
 
+// Whether drive W: is a disk of a few megabytes, which the test run makes where the machine lets
+// it (tools/test.sh). The tests that fill it have "Disk" in their name: CTest runs them one at a
+// time.
+bool smallDiskAtW();
+
 // Every file below `root`, by its path relative to `root` in UTF-8 ("/"-separated), with its
 // bytes; directories appear with a trailing "/" and no bytes. The export record at the root is
 // left out.
