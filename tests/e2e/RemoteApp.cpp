@@ -76,7 +76,7 @@ RemoteApp::RemoteApp(const std::wstring& exePath, const std::wstring& arguments)
   std::wstring commandLine = L"\"" + exePath + L"\"" + arguments;
   if (!CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process_)) {
-    ADD_FAILURE() << "step failed: start Vellumix.exe";
+    ADD_FAILURE() << "step failed: start Vellumix.exe (error " << GetLastError() << ")";
     return;
   }
   waitFor("the main window appears", 20000, [this] {
